@@ -1,0 +1,35 @@
+# Tavolin Express: `make run` and `make test` do all set-up on a fresh Debian 12 machine.
+BUILD   ?= build/release
+JOBS    ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: run test bench build clean asan
+
+build:
+	@bash scripts/setup.sh
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD)/src/shell/tavolin ]; then exec $(BUILD)/src/shell/tavolin; \
+	 else $(BUILD)/src/cli/tavolin-cli --help; fi
+
+test:
+	@bash scripts/setup.sh --test
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The logic libraries under AddressSanitizer and UndefinedBehaviorSanitizer.
+asan:
+	@bash scripts/setup.sh --test
+	@cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAV_SANITIZE=ON >/dev/null
+	@cmake --build build/asan -j $(JOBS)
+	@cd build/asan && ctest --output-on-failure -j $(JOBS) -LE 'ui|engine'
+
+bench: build
+	@bash scripts/setup.sh --bench
+	@bash bench/run.sh $(BUILD)
+
+clean:
+	rm -rf build
