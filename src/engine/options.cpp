@@ -1,0 +1,168 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "config.h"
+#include "output.h"
+#include "settings.h"
+#include "version.h"
+
+namespace corvane {
+
+namespace {
+constexpr const char* kOptionString = "qdnHL:m:c:CaN:b:h:exT:t:p:B:I:D:oP:l:v";
+constexpr int kUsageStatus = 2;
+
+// The option's value is a number in [low, high]; stores it or reports it.
+bool NumberOption(const char* program, char option, const char* text, long low, long high,
+                  long* value) {
+  if (ParseNumber(text, low, high, value)) return true;
+  fprintf(stderr, "%s: invalid option -- %c\n", program, option);
+  return false;
+}
+}  // namespace
+
+bool ParseNumber(const char* text, long low, long high, long* value) {
+  if (!text) return false;
+  errno = 0;
+  char* end = nullptr;
+  long v = strtol(text, &end, 10);
+  if (end == text || *end || errno || v < low || v > high) return false;
+  *value = v;
+  return true;
+}
+
+void PrintUsage() {
+  Reply(
+      "usage: corvane [options]\n"
+      "   Book options:\n"
+      "   -B FILE     Use FILE as opening book\n"
+      "   -I PGN-file Build opening book from PGN-file\n"
+      "   -D DEPTH    Cut book lines at DEPTH\n"
+      "   -o          Disable opening book\n"
+      "\n   Output options:\n"
+      "   -v          Print the version number and exit\n"
+      "   -d          Print diagram\n"
+      "   -n          Print move number before whites move\n"
+      "   -H          Print hash usage\n"
+      "   -q          Suppress all output\n"
+      "   -l FILE     Send log output to FILE\n"
+      "\n   Search optins:\n"
+      "   -a          Start in analyze mode\n"
+      "   -N MOVES    Start in analyze mode and analyze N-best moves\n"
+      "   -e          Disable Pondering\n"
+      "   -m DEPTH    Max depth\n"
+      "\n   Other optins:\n"
+      "   -c FILE     Configuration file\n"
+      "   -C          Print default configuration\n"
+      "   -h SIZE     Hash size (xxM, xxK or bytes)\n"
+      "   -b FEN      Load FEN position\n"
+      "   -x          Disable endgame tables\n"
+      "\n   Test suit:\n"
+      "   -T FILE     Run an epd test suit from FILE\n"
+      "   -t SEC      Test suit time (default %d seconds)\n"
+      "   -p PLY      Extra test ply (default %d)\n",
+      gTestSeconds, gTestExtraPlies);
+}
+
+int ParseOptions(int argc, char** argv, CommandLine* cl) {
+  const char* program = argc > 0 ? argv[0] : "corvane";
+  for (int i = 1; i < argc; ++i) {
+    const char* word = argv[i];
+    if (word[0] != '-' || word[1] == 0) break;  // first operand ends the options
+    if (!strcmp(word, "--")) break;
+    for (int k = 1; word[k]; ++k) {
+      char c = word[k];
+      const char* spec = c == ':' ? nullptr : strchr(kOptionString, c);
+      if (!spec) {
+        fprintf(stderr, "%s: illegal option -- %c\n", program, c);
+        PrintUsage();
+        return kUsageStatus;
+      }
+      const char* arg = nullptr;
+      if (spec[1] == ':') {
+        if (word[k + 1]) {
+          arg = word + k + 1;
+        } else if (i + 1 < argc) {
+          arg = argv[++i];
+        } else {
+          fprintf(stderr, "%s: option requires an argument -- %c\n", program, c);
+          PrintUsage();
+          return kUsageStatus;
+        }
+      }
+      long n = 0;
+      int64_t bytes = 0;
+      bool ok = true;
+      switch (c) {
+        case 'q': gQuiet = true; break;
+        case 'd': gPrintDiagram = true; break;
+        case 'n': gPrintMoveNumbers = true; break;
+        case 'H': gPrintHashUsage = true; break;
+        case 'C':
+          PrintConfig();
+          return 0;
+        case 'a':
+          gAnalyzeMode = true;
+          gSearchNow = true;
+          break;
+        case 'e': gPonderEnabled = false; break;
+        case 'x': gTbDisabled = true; break;
+        case 'o': gBookEnabled = false; break;
+        case 'v':
+          Reply("Corvane %s\n", kVersion);
+          return 0;
+        case 'm':
+          if ((ok = NumberOption(program, c, arg, 1, kMaxPly, &n))) gMaxDepth = int(n) * kPly;
+          break;
+        case 'c': cl->configFile = arg; break;
+        case 'N':
+          if ((ok = NumberOption(program, c, arg, 1, kMaxMultiPv, &n))) {
+            gMultiPv = int(n);
+            gAnalyzeMode = true;
+            gSearchNow = true;
+          }
+          break;
+        case 'b': cl->fen = arg; break;
+        case 'h':
+          ok = ParseSize(arg, &bytes) && ConfigSet(kHash, arg);
+          if (ok)
+            Log("Hash size %d\n", int(bytes));
+          else
+            fprintf(stderr, "%s: invalid option -- %c\n", program, c);
+          break;
+        case 'T': cl->testSuite = arg; break;
+        case 't':
+          if ((ok = NumberOption(program, c, arg, 1, 86400, &n))) gTestSeconds = int(n);
+          break;
+        case 'p':
+          if ((ok = NumberOption(program, c, arg, 0, kMaxPly, &n))) gTestExtraPlies = int(n);
+          break;
+        case 'B': ConfigSet(kBook, arg); break;
+        case 'I':
+          cl->bookPgn = arg;
+          gTbDisabled = true;
+          break;
+        case 'D':
+          if ((ok = NumberOption(program, c, arg, 1, 500, &n))) gBookCutDepth = int(n);
+          break;
+        case 'l': ConfigSet(kLogFileName, arg); break;
+        default:  // in the option string, but nothing handles it (-L, -P)
+          ok = false;
+          fprintf(stderr, "%s: illegal option -- %c\n", program, c);
+          break;
+      }
+      if (!ok) {
+        PrintUsage();
+        return kUsageStatus;
+      }
+      if (arg) break;  // the argument used the rest of this word
+    }
+  }
+  return -1;
+}
+
+}  // namespace corvane
