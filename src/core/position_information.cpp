@@ -1,0 +1,45 @@
+#include "core/position_information.h"
+
+namespace tav {
+
+bool TCandidateRecord::HasMark(TCandidateColorMark mark) const {
+  switch (mark) {
+    case kMarkGreen:
+      return GreenHighlight;
+    case kMarkYellow:
+      return YellowHighlight;
+    case kMarkRed:
+      return RedHighlight;
+  }
+  return false;
+}
+
+void TCandidateRecord::SetMark(TCandidateColorMark mark, bool on) {
+  switch (mark) {
+    case kMarkGreen:
+      GreenHighlight = on;
+      break;
+    case kMarkYellow:
+      YellowHighlight = on;
+      break;
+    case kMarkRed:
+      RedHighlight = on;
+      break;
+  }
+}
+
+void TPositionInformation::Clear() {
+  NumberOfCandidates = 0;
+  NumberOfUnCandidates = 0;
+  StaticInformantRate = kNoRate;
+  BacksolvedInformantRate = kNoRate;
+  TotalVariationsInTree = 1;
+  NumericAssessment = kNoNumericAssessment;
+  CandidateArray = {};
+  UnCandidateArray = {};
+  OpeningCode.clear();
+  fScriptCommands.clear();
+  fComments.clear();
+}
+
+}  // namespace tav
