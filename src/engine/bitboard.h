@@ -8,9 +8,11 @@
 namespace corvane {
 
 // Bit index of each square in the rotated occupancies.
-extern const int8_t kMapR90[64];  // file * 8 + rank
-extern const int8_t kMapA[64];    // a1-h8 diagonals packed
-extern const int8_t kMapB[64];    // h1-a8 diagonals packed
+constexpr int MapR90(int sq) {
+  return ((sq & 7) << 3) | (sq >> 3);
+}  // file * 8 + rank
+extern const int8_t kMapA[64];  // a1-h8 diagonals packed
+extern const int8_t kMapB[64];  // h1-a8 diagonals packed
 // Right shift that brings a square's line to bit 0 of the matching occupancy.
 extern int8_t gShiftA[64];
 extern int8_t gShiftB[64];
@@ -48,21 +50,37 @@ extern Bitboard gRankMask[8];
 // Builds every table; safe to call more than once.
 void InitBitboards();
 
-inline int PopCount(Bitboard b) { return __builtin_popcountll(b); }
-inline int LowestSquare(Bitboard b) { return __builtin_ctzll(b); }
-inline int HighestSquare(Bitboard b) { return 63 - __builtin_clzll(b); }
+inline int PopCount(Bitboard b) {
+  return __builtin_popcountll(b);
+}
+inline int LowestSquare(Bitboard b) {
+  return __builtin_ctzll(b);
+}
+inline int HighestSquare(Bitboard b) {
+  return 63 - __builtin_clzll(b);
+}
 inline int PopLowest(Bitboard& b) {
   int sq = __builtin_ctzll(b);
   b &= b - 1;
   return sq;
 }
 
-inline int RankIndex(int sq, Bitboard occ) { return int((occ >> (sq & 56)) & 255); }
-inline int FileIndex(int sq, Bitboard occR90) { return int((occR90 >> ((sq & 7) << 3)) & 255); }
-inline int DiagAIndex(int sq, Bitboard occA) { return int((occA >> gShiftA[sq]) & 255); }
-inline int DiagBIndex(int sq, Bitboard occB) { return int((occB >> gShiftB[sq]) & 255); }
+inline int RankIndex(int sq, Bitboard occ) {
+  return int((occ >> (sq & 56)) & 255);
+}
+inline int FileIndex(int sq, Bitboard occR90) {
+  return int((occR90 >> ((sq & 7) << 3)) & 255);
+}
+inline int DiagAIndex(int sq, Bitboard occA) {
+  return int((occA >> gShiftA[sq]) & 255);
+}
+inline int DiagBIndex(int sq, Bitboard occB) {
+  return int((occB >> gShiftB[sq]) & 255);
+}
 
-inline Bitboard RankAttacks(int sq, Bitboard occ) { return gRankAttacks[sq][RankIndex(sq, occ)]; }
+inline Bitboard RankAttacks(int sq, Bitboard occ) {
+  return gRankAttacks[sq][RankIndex(sq, occ)];
+}
 inline Bitboard FileAttacks(int sq, Bitboard occR90) {
   return gFileAttacks[sq][FileIndex(sq, occR90)];
 }

@@ -17,8 +17,8 @@ constexpr int kSearchHeadroom = 128;
 constexpr int kMaxGamePlies = kStackSize - kSearchHeadroom;
 
 struct StateEntry {
-  Key key;      // position key
-  Key pawnKey;  // pawn-structure key
+  Key key;            // position key
+  Key pawnKey;        // pawn-structure key
   int32_t castle;     // castling rights
   int32_t fifty;      // plies since the last capture or pawn move
   int32_t enPassant;  // square passed over by the last double step, 0 if none
@@ -38,7 +38,7 @@ struct Position {
   Bitboard occupiedB;
   int32_t bishops[2];
   int32_t knights[2];
-  int32_t majors[2];      // rook 1, queen 2
+  int32_t majors[2];  // rook 1, queen 2
   int32_t pawnCount[2];
   int32_t pieceUnits[2];  // knight 3, bishop 3, rook 5, queen 10
   int32_t side;           // kWhite or kBlack to move
@@ -49,21 +49,41 @@ struct Position {
 // The engine's one position.
 extern Position gPosition;
 
-// Material values of the position record, by piece code.
-extern const int kPieceValue[64];
-// Exchange values used by the static exchange evaluator, by piece code.
-extern const int kExchangeValue[64];
+// Material values of the position record and exchange values of the static
+// exchange evaluator, by piece type (index 0 empty).
+constexpr int kTypeValue[8] = {0, 100, 300, 300, 500, 970, 0, 0};
+constexpr int kTypeExchange[8] = {0, 100, 300, 300, 500, 1000, 10000, 0};
+constexpr int PieceValue(int piece) {
+  return kTypeValue[piece & 7];
+}
+constexpr int ExchangeValue(int piece) {
+  return kTypeExchange[piece & 7];
+}
 
-constexpr int PieceSetIndex(int type, int colour) { return (type - 1) * 2 + colour; }
+constexpr int PieceSetIndex(int type, int colour) {
+  return (type - 1) * 2 + colour;
+}
 inline Bitboard Pieces(const Position& p, int type, int colour) {
   return p.pieces[PieceSetIndex(type, colour)];
 }
-inline const StateEntry& State(const Position& p) { return p.states[p.sp]; }
-inline Key PositionKey(const Position& p) { return p.states[p.sp].key; }
-inline Key PawnKey(const Position& p) { return p.states[p.sp].pawnKey; }
-inline int Castling(const Position& p) { return p.states[p.sp].castle; }
-inline int EnPassant(const Position& p) { return p.states[p.sp].enPassant; }
-inline int Fifty(const Position& p) { return p.states[p.sp].fifty; }
+inline const StateEntry& State(const Position& p) {
+  return p.states[p.sp];
+}
+inline Key PositionKey(const Position& p) {
+  return p.states[p.sp].key;
+}
+inline Key PawnKey(const Position& p) {
+  return p.states[p.sp].pawnKey;
+}
+inline int Castling(const Position& p) {
+  return p.states[p.sp].castle;
+}
+inline int EnPassant(const Position& p) {
+  return p.states[p.sp].enPassant;
+}
+inline int Fifty(const Position& p) {
+  return p.states[p.sp].fifty;
+}
 
 // Builds the attack tables and hash keys (idempotent).
 void InitBoard();
@@ -75,6 +95,19 @@ void SetInitialPosition(Position& p);
 // replaces the position and returns "", otherwise the position is untouched
 // and the result is the error text (ending with a line feed).
 std::string SetPositionFromFen(Position& p, const std::string& fen);
+// Rebuilds every derived value and the keys from p.board and resets the
+// stacks. Castling rights whose king or rook is not at home and an
+// en-passant square no pawn can capture onto are dropped, so the same
+// position always gets the same key.
+void RebuildPosition(Position& p, int side, int castle, int enPassant);
+// Castling rights that the king and rook placement allows.
+int UsableCastling(const Position& p, int castle);
+// The en-passant square if a pawn of side could capture onto it, else 0.
+int UsableEnPassant(const Position& p, int side, int enPassant);
+// "" when the board (after RebuildPosition) is a sound setup, else the reason:
+// one king per side, at most 16 pieces and 8 pawns per side, no pawn on the
+// first or last rank, the side not to move not in check.
+std::string SetupProblem(const Position& p);
 // Placement, side, castling and en-passant square, with a trailing blank.
 std::string PositionToFen(const Position& p);
 extern const char* const kInitialFen;
@@ -87,10 +120,16 @@ void UnmakeNullMove(Position& p);
 
 // Attack tests.
 bool AttackedBy(const Position& p, int sq, int colour);
-inline bool AttackedByWhite(const Position& p, int sq) { return AttackedBy(p, sq, kWhite); }
-inline bool AttackedByBlack(const Position& p, int sq) { return AttackedBy(p, sq, kBlack); }
+inline bool AttackedByWhite(const Position& p, int sq) {
+  return AttackedBy(p, sq, kWhite);
+}
+inline bool AttackedByBlack(const Position& p, int sq) {
+  return AttackedBy(p, sq, kBlack);
+}
 Bitboard Attackers(const Position& p, int sq, int colour);
-inline bool InCheck(const Position& p) { return AttackedBy(p, p.kingSquare[p.side], p.side ^ 1); }
+inline bool InCheck(const Position& p) {
+  return AttackedBy(p, p.kingSquare[p.side], p.side ^ 1);
+}
 // True when the piece on sq may not leave the line to its own king on kingSq.
 bool IsPinned(const Position& p, int sq, int kingSq);
 // Rank/file and diagonal attacks from sq for the current occupancy.

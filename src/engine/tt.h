@@ -61,8 +61,7 @@ void ClearHash(bool zeroEntries);
 void AdvanceHashAge();
 int HashAge();
 
-void HashStore(Key key, MoveCode move, int depth, int ply, int score, int bound,
-               bool mateThreat);
+void HashStore(Key key, MoveCode move, int depth, int ply, int score, int bound, bool mateThreat);
 constexpr int kProbeCutoff = 0, kProbeNoCutoff = 1, kProbeNoNull = 2;
 // On entry *score is alpha. Returns kProbeCutoff with *score written,
 // kProbeNoCutoff, or kProbeNoNull (no cut-off and do not try the null move).

@@ -26,36 +26,118 @@ constexpr int kCastleWK = 1, kCastleWQ = 2, kCastleBK = 4, kCastleBQ = 8, kCastl
 
 // Squares: rank * 8 + file, a1 = 0, h8 = 63.
 enum Square : int {
-  A1, B1, C1, D1, E1, F1, G1, H1,
-  A2, B2, C2, D2, E2, F2, G2, H2,
-  A3, B3, C3, D3, E3, F3, G3, H3,
-  A4, B4, C4, D4, E4, F4, G4, H4,
-  A5, B5, C5, D5, E5, F5, G5, H5,
-  A6, B6, C6, D6, E6, F6, G6, H6,
-  A7, B7, C7, D7, E7, F7, G7, H7,
-  A8, B8, C8, D8, E8, F8, G8, H8
+  A1,
+  B1,
+  C1,
+  D1,
+  E1,
+  F1,
+  G1,
+  H1,
+  A2,
+  B2,
+  C2,
+  D2,
+  E2,
+  F2,
+  G2,
+  H2,
+  A3,
+  B3,
+  C3,
+  D3,
+  E3,
+  F3,
+  G3,
+  H3,
+  A4,
+  B4,
+  C4,
+  D4,
+  E4,
+  F4,
+  G4,
+  H4,
+  A5,
+  B5,
+  C5,
+  D5,
+  E5,
+  F5,
+  G5,
+  H5,
+  A6,
+  B6,
+  C6,
+  D6,
+  E6,
+  F6,
+  G6,
+  H6,
+  A7,
+  B7,
+  C7,
+  D7,
+  E7,
+  F7,
+  G7,
+  H7,
+  A8,
+  B8,
+  C8,
+  D8,
+  E8,
+  F8,
+  G8,
+  H8
 };
 
-constexpr int FileOf(int sq) { return sq & 7; }
-constexpr int RankOf(int sq) { return sq >> 3; }
-constexpr int TypeOf(int piece) { return piece & 7; }
-constexpr int ColourOf(int piece) { return piece >> 5; }  // 0 White, 1 Black
-constexpr int MakePiece(int colour, int type) { return (colour ? kBlackBit : kWhiteBit) | type; }
-constexpr Bitboard Bit(int sq) { return Bitboard(1) << sq; }
+constexpr int FileOf(int sq) {
+  return sq & 7;
+}
+constexpr int RankOf(int sq) {
+  return sq >> 3;
+}
+constexpr int TypeOf(int piece) {
+  return piece & 7;
+}
+constexpr int ColourOf(int piece) {
+  return piece >> 5;
+}  // 0 White, 1 Black
+constexpr int MakePiece(int colour, int type) {
+  return (colour ? kBlackBit : kWhiteBit) | type;
+}
+constexpr Bitboard Bit(int sq) {
+  return Bitboard(1) << sq;
+}
 
 // Move code fields.
-constexpr int MoveTo(MoveCode m) { return int(m & 63); }
-constexpr int MoveFrom(MoveCode m) { return int((m >> 6) & 63); }
-constexpr int MovePromotion(MoveCode m) { return int((m >> 12) & 15); }  // 0, 1 N .. 4 Q
-constexpr int MoveCaptured(MoveCode m) { return int((m >> 16) & 511); }
-constexpr int MoveMover(MoveCode m) { return int((m >> 25) & 63); }
+constexpr int MoveTo(MoveCode m) {
+  return int(m & 63);
+}
+constexpr int MoveFrom(MoveCode m) {
+  return int((m >> 6) & 63);
+}
+constexpr int MovePromotion(MoveCode m) {
+  return int((m >> 12) & 15);
+}  // 0, 1 N .. 4 Q
+constexpr int MoveCaptured(MoveCode m) {
+  return int((m >> 16) & 511);
+}
+constexpr int MoveMover(MoveCode m) {
+  return int((m >> 25) & 63);
+}
 constexpr MoveCode MakeMove(int from, int to, int mover, int captured = 0, int promotion = 0) {
-  return MoveCode(to) | MoveCode(from) << 6 | MoveCode(promotion) << 12 |
-         MoveCode(captured) << 16 | MoveCode(mover) << 25;
+  return MoveCode(to) | MoveCode(from) << 6 | MoveCode(promotion) << 12 | MoveCode(captured) << 16 |
+         MoveCode(mover) << 25;
 }
 // Promotion field to piece type and back.
-constexpr int PromotionType(int promotion) { return promotion + 1; }
-constexpr int PromotionField(int type) { return type - 1; }
+constexpr int PromotionType(int promotion) {
+  return promotion + 1;
+}
+constexpr int PromotionField(int type) {
+  return type - 1;
+}
 
 // The four castling moves, as king moves of two files.
 constexpr MoveCode kWhiteShortCastle = MakeMove(E1, G1, WK);
