@@ -1,0 +1,218 @@
+#pragma once
+// TBook45: the ebook store. One instance per open ebook file (".4MD"), with
+// one SQLite connection for its whole life. Every read and write of an
+// ebook goes through it.
+//
+// Conventions:
+// - Boards are passed as shown. tMainPosition and tTraining key the
+//   normalised board (twins share a row); tBoardName, tBoardTag and
+//   tBookmarkPosition key the board exactly as given.
+// - A failing statement is shown through Prompts::Message with SQLite's text
+//   and then re-raised (sql::SqliteError, an EDatabaseProblem).
+// - Damaged stored data raises EDatabaseProblem; programming errors (such as
+//   writing to a read-only ebook) raise EAssertionFailed with unit "Book45".
+// - Operations that issue several statements run in one transaction.
+// - Batch mode (BeginBatch/EndBatch or TBook45Batch) keeps one transaction
+//   open and commits it every N writes and when the batch ends or the
+//   ebook closes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "core/codes.h"
+#include "core/interfaces.h"
+#include "core/position_information.h"
+#include "store/ebook_preferences.h"
+#include "store/sqlite.h"
+
+namespace tav {
+
+// The file is a database but not an ebook (for example a game index), or
+// not a database at all. Nothing was changed in it.
+class ENotAnEbook : public EDatabaseProblem {
+ public:
+  using EDatabaseProblem::EDatabaseProblem;
+};
+
+class TBook45 {
+ public:
+  explicit TBook45(Prompts& prompts);
+  // Commits a running batch, saves the preferences and closes, ignoring errors.
+  virtual ~TBook45();
+  TBook45(const TBook45&) = delete;
+  TBook45& operator=(const TBook45&) = delete;
+
+  // Where messages go from now on (the PGN import worker passes its own).
+  void SetPrompts(Prompts& prompts) { fPrompts = &prompts; }
+
+  // ---- file ----
+  // Creates a new, empty ebook (replacing a file of that name unless another
+  // open store holds it) and leaves it closed.
+  bool CreateDatabase(const std::string& fileName);
+  // Opens an existing ebook for reading and writing, bringing older data
+  // versions up to date. Throws ENotAnEbook for other files (left unchanged).
+  // A file from a newer program is used read-only for this session.
+  void OpenDatabase(const std::string& fileName);
+  // Opens a reference ebook (opening names) strictly read-only: no upgrade,
+  // no preferences written, every writing operation refused.
+  void OpenDatabaseReadOnly(const std::string& fileName);
+  void CloseDatabase();
+  bool IsOpen() const { return fConnection.IsOpen(); }
+  const std::string& GetFileName() const { return fFileName; }
+  const std::string& GetExpandedFileName() const { return fExpandedFileName; }
+  int GetDataVersion();
+  void SetDataVersion();
+  // Only the read-only pragmas of sql::IsReadablePragma; others throw.
+  std::string GetPragma(const std::string& name);
+  std::string GetDriverName() const;
+  bool TableExists(const std::string& name);
+  // Renames the file within its folder to newName + ".4MD" ("/", "\", "?",
+  // "*" removed) and reopens it. Never replaces an existing file; on failure
+  // the ebook stays open under its old name.
+  void RenameDatabase(const std::string& newName);
+  // Copies the closed file to the target (never over an existing file) and
+  // reopens the ebook; false after a failure that was shown.
+  bool CopyDatabaseTo(const std::string& targetFileName);
+
+  // ---- the ebook's own preferences ----
+  TEbookPreferencesRecord GetEbookPreferences();  // reloads from the file
+  const TEbookPreferencesRecord& EbookPreferences() const { return fEbookPreferences; }
+  void SaveEbookPreferences();
+  void SetEbookPreferencesToDefaultSettings();
+  // True when the stored flag is set or the file is used read-only this session.
+  bool GetReadOnly() const;
+  void SetReadOnly(bool readOnly);
+  void SetWhiteAtBottom(bool whiteAtBottom);
+  void SetWindowState(int state);
+  void SetNormalWindowSizePreferences(int left, int top, int width, int height,
+                                      float leftPanelWidth, float bottomPanelHeight,
+                                      float pastMovesPanelHeight, float commentPanelHeight,
+                                      float engineRightPanelWidth, float enginePanelHeight);
+  void SetMaximizedWindowSizePreferences(float leftPanelWidth, float bottomPanelHeight,
+                                         float pastMovesPanelHeight, float commentPanelHeight,
+                                         float engineRightPanelWidth, float enginePanelHeight);
+
+  // ---- position records ----
+  // Reads the row of info.Board into info, in the shown frame. Without a
+  // row the counts are 0, TotalVariationsInTree 0 and no assessment; rates,
+  // certainty and opening code keep their values.
+  void FillInEverything(TPositionInformation& info, std::vector<std::string>* commentMemo);
+  void FillInEverything(TPositionInformation& info);
+  // Writes info as the row of info.Board (the whole row).
+  void UpdateEverything(const TPositionInformation& info,
+                        const std::vector<std::string>* commentMemo);
+  void UpdateEverything(const TPositionInformation& info);
+  bool BoardExists(const ChessBoardType& board);
+  // The backsolved values of a position in the shown frame. Without a row:
+  // false, kNoRate, 0 variations, numericAssessment left unchanged.
+  bool GetBacksolveInformationForThisBoard(const ChessBoardType& board, InformantRateType& rate,
+                                           int& numericAssessment,
+                                           std::uint16_t& totalVariations);
+  std::int64_t NumberOfPositions();
+  // Opening code and description from the first comment line of the
+  // position ("B20 Sicilian Defence"); both empty when there is none.
+  void GetKeylineInformation(const ChessBoardType& board, std::string& code,
+                             std::string& description);
+
+  // ---- position names (board as given) ----
+  void UpdateBoardName(const ChessBoardType& board, const std::string& name);
+  bool DeleteBoardName(const std::string& name);
+  bool DeleteBoardNameByBoard(const ChessBoardType& board);
+  bool BoardHasAName(const ChessBoardType& board);
+  bool BoardNameExists(const std::string& name);
+  bool GetNameForThisBoard(const ChessBoardType& board, std::string& name);
+  bool GetBoardForThisName(const std::string& name, ChessBoardType& board);
+  // Next/previous name in byte order; the found name replaces `name`.
+  bool GetBoardNameAfter(std::string& name);
+  bool GetBoardNameBefore(std::string& name);
+  std::int64_t NumberOfBoardNames();
+  void DeleteAllBoardNames();
+
+  // ---- board tags (board as given) ----
+  virtual void AddBoardTag(const ChessBoardType& board, int tag);
+  bool DeleteBoardTag(const ChessBoardType& board);
+  bool BoardTagExists(const ChessBoardType& board);
+  void DeleteAllBoardTags();
+  std::int64_t NumberOfBoardTags();
+
+  // ---- bookmark ----
+  void DeleteBookmark();
+  void AddBookmarkPosition(const ChessBoardType& board);
+  void AddBookmarkPastMove(int ply, const ChessMoveType& move);
+  // The whole bookmark in one transaction: the old one goes, the moves are
+  // stored as plies 1..n and the starting board as the position.
+  void SaveBookmark(const ChessBoardType& startingBoard, const std::vector<ChessMoveType>& moves);
+  bool ReadBookmarkPosition(ChessBoardType& board);
+  bool ReadBookmarkPastMove(int ply, ChessMoveType& move);
+
+  // ---- training (normalised board) ----
+  int GetNumberOfTrainingSuccessesForBoard(const ChessBoardType& board);
+  bool TrainingBoardExists(const ChessBoardType& board);
+  void SetThisBoardsTrainingSuccessTo(const ChessBoardType& board, int successes);
+  void AddOneTrainingSuccessToBoard(const ChessBoardType& board);
+  bool TrainingDeleteBoard(const ChessBoardType& board);
+  void RemoveAllTrainingSuccessFromBoard(const ChessBoardType& board);
+  void ResetTraining();
+  std::int64_t NumberOfTrainingPositions();
+
+  // ---- batch mode for bulk writers ----
+  // Opens one transaction, committed after every `writesPerCommit` writes and
+  // at EndBatch, CloseDatabase and destruction. Batches do not nest.
+  void BeginBatch(int writesPerCommit = 1000);
+  // Commits what the batch wrote (also after an error that SQLite contained
+  // to one statement) and leaves batch mode.
+  void EndBatch();
+  bool InBatch() const { return fBatchSize > 0; }
+
+  // The connection, for tests and diagnostics.
+  sql::Connection& Connection() { return fConnection; }
+
+ private:
+  template <class F>
+  auto Shown(F&& f) -> decltype(f());
+  void RequireWritable(const char* operation) const;
+  void NoteWrite();
+  void Open(const std::string& fileName, bool referenceOnly);
+  void Connect(sql::OpenMode mode);
+  void PrepareOpenedFile(int version, bool referenceOnly);
+  void UpdateDatabase();
+  void EnsureCurrentTables();
+  void LoadEbookPreferences();
+  void WriteEbookPreferences();
+  bool HoldsFile(const std::string& path) const;
+  std::string ShortName() const;
+  void InsertBoardName(const ChessBoardType& board, const std::string& name);
+
+  Prompts* fPrompts;
+  std::string fFileName;
+  std::string fExpandedFileName;
+  TEbookPreferencesRecord fEbookPreferences;
+  sql::Connection fConnection;
+  bool fReferenceOnly = false;    // opened with OpenDatabaseReadOnly
+  bool fSessionReadOnly = false;  // a reference ebook, or a newer data version
+  int fShownDepth = 0;
+  int fBatchSize = 0;
+  int fBatchWrites = 0;
+};
+
+// Keeps a batch open for its scope; ends it (committing) when it goes.
+class TBook45Batch {
+ public:
+  TBook45Batch(TBook45& book, int writesPerCommit = 1000) : fBook(book) {
+    fBook.BeginBatch(writesPerCommit);
+  }
+  ~TBook45Batch() {
+    try {
+      fBook.EndBatch();
+    } catch (...) {
+    }
+  }
+  TBook45Batch(const TBook45Batch&) = delete;
+  TBook45Batch& operator=(const TBook45Batch&) = delete;
+
+ private:
+  TBook45& fBook;
+};
+
+}  // namespace tav

@@ -1,0 +1,67 @@
+#pragma once
+// The text forms in which an ebook row keeps a position's candidates,
+// uncandidates, comment and script lines, and the mapping of those values
+// between the shown frame and the stored (normalised) frame.
+//
+// Candidate snippet: from + 33, to + 33, promotion + 33, diacritic + 33, "}",
+// then "1" (green), "2" (yellow), "3" (red) for the marks that are set.
+// Uncandidate snippet: 14 characters, the fields of a TUnMove each + 33 (a
+// missing "other" square as a blank), the four castling flags and the side
+// to move as "y"/"n". Snippets are joined by "~".
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "core/board_key.h"
+#include "core/position_information.h"
+
+namespace tav {
+
+constexpr int kUnCandidateSnippetLength = 14;
+
+// A move between the shown and the stored frame: squares through MapSquare,
+// the promotion piece colour-swapped under a colour reversal.
+ChessMoveType MapMove(const ChessMoveType& move, const TNormalization& n);
+// A take-back record between the frames: squares through MapSquare (a
+// missing square stays missing, an en passant value of 0 stays 0); under a
+// colour reversal pieces are colour-swapped, the White and Black castling
+// flags exchanged and the side to move inverted.
+TUnMove MapUnMove(const TUnMove& unMove, const TNormalization& n);
+
+// A move read from storage: squares on the board, promotion piece 0 or a
+// knight..queen code of either colour, diacritic 1..7.
+bool IsValidStoredMove(std::int64_t from, std::int64_t to, std::int64_t promotion,
+                       std::int64_t diacritic);
+
+// The candidate text of the first `count` candidates, mapped into the frame n.
+// Moves with off-board squares or invalid codes are an EAssertionFailed.
+std::string EncodeCandidates(const TCandidateRecord* candidates, int count,
+                             const TNormalization& n);
+// Reads a candidate text into candidates[0..], mapped out of the frame n, and
+// returns the count. Fills Move and the marks and resets Notation, Rate,
+// TotalPositions, NumericAssessment and TrainingHowManyInARowCorrect; the
+// game statistics and InLoadedGame are left alone. A damaged text (more than
+// 30 snippets, a missing delimiter, a bad colour code, a square off the
+// board, an invalid code) throws EDatabaseProblem.
+int DecodeCandidates(const std::string& text, const TNormalization& n, TCandidateArray& candidates);
+
+std::string EncodeUnCandidates(const TUnMove* unMoves, int count, const TNormalization& n);
+int DecodeUnCandidates(const std::string& text, const TNormalization& n,
+                       TUnCandidateArray& unMoves);
+
+// Lines of a comment or of script commands as stored: each line followed by
+// CR LF. Reading accepts CR LF or LF alone; a final line break adds no empty
+// line, so every list of lines reads back as written.
+std::string JoinLines(const std::vector<std::string>& lines);
+std::vector<std::string> SplitLines(const std::string& text);
+
+// A numeric assessment as stored in 16 bits: -32768 (none) stays; any other
+// value is clamped to -32767..32767, never wrapped to the other sign.
+std::int16_t StoredNumericAssessment(std::int64_t value);
+// A subtree count in 0..65535: larger values saturate, negative ones give 0.
+std::uint16_t SaturatedVariations(std::int64_t value);
+// a + b, saturating at 65535 (used when counts from two sources are merged).
+std::uint16_t AddVariations(std::uint16_t a, std::uint16_t b);
+
+}  // namespace tav
