@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/errors.h"
+#include "core/utils.h"
 #include "shell/ini_file.h"
 
 namespace tav {
@@ -12,16 +13,6 @@ TProgramPreferencesRecord gPreferences;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The first `count` UTF-8 characters of a text.
-std::string FirstCharacters(const std::string& text, std::size_t count) {
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-    if (starts && seen++ == count) return text.substr(0, i);
-  }
-  return text;
-}
 
 class TFieldTable {
  public:
@@ -42,7 +33,7 @@ class TFieldTable {
 
 std::vector<TPreferenceField> PreferenceFields(TProgramPreferencesRecord& p) {
   TFieldTable t(kDiagramSection);
-  prefs::TDiagram2DPreferences& d = p.Diagram2DPreferences;
+  TDiagram2DPreferences& d = p.Diagram2DPreferences;
   // The key of each field is its name.
 #define TAV_D(name) t.Add(#name, &d.name)
   TAV_D(ShowAlgebraicHints);
@@ -627,6 +618,9 @@ struct TFieldReader {
   void operator()(std::int32_t* v) const { *v = InRange<std::int32_t>(); }
   void operator()(std::int16_t* v) const { *v = InRange<std::int16_t>(); }
   void operator()(std::uint8_t* v) const { *v = InRange<std::uint8_t>(); }
+  void operator()(T2DChessGraphicsKind* v) const {
+    *v = static_cast<T2DChessGraphicsKind>(InRange<std::uint8_t>());
+  }
   void operator()(std::uint32_t* v) const {
     // Colours written by older builds as signed numbers are taken modulo 2^32.
     std::int64_t n = Number();
@@ -637,7 +631,7 @@ struct TFieldReader {
   }
   void operator()(std::string* v) const {
     *v = ini.ReadString(field.Section, field.Key, "");
-    if (field.MaxCharacters) *v = FirstCharacters(*v, field.MaxCharacters);
+    if (field.MaxCharacters) *v = CutToCharacters(*v, field.MaxCharacters);
   }
 };
 
@@ -692,14 +686,17 @@ std::vector<std::string> ResetOutOfRangePreferences(TProgramPreferencesRecord& p
     }
   };
 #define TAV_RANGE(field, low, high) within(#field, p.field, d.field, low, high)
-#define TAV_DIAGRAM(field, low, high) \
-  within(#field, p.Diagram2DPreferences.field, d.Diagram2DPreferences.field, low, high)
-  TAV_DIAGRAM(SpaceAroundDiagram, 0, 100);
-  TAV_DIAGRAM(LightSquareTexture, 1, prefs::kMaximumTextures);
-  TAV_DIAGRAM(DarkSquareTexture, 1, prefs::kMaximumTextures);
-  TAV_DIAGRAM(FrameTexture, 1, prefs::kMaximumTextures);
-  TAV_DIAGRAM(ChessPieceKind, 0, 5);
-#undef TAV_DIAGRAM
+  // The board decides which of its settings it cannot use.
+  TProgramPreferencesRecord before = p;
+  if (ResetUnusableDiagramPreferences(p.Diagram2DPreferences)) {
+    auto now = PreferenceFields(p);
+    auto old = PreferenceFields(before);
+    for (std::size_t i = 0; i < now.size() && now[i].Section == kDiagramSection; ++i)
+      if (now[i].Value.index() == old[i].Value.index() &&
+          !std::visit([&](auto* a) { return *a == *std::get<decltype(a)>(old[i].Value); },
+                      now[i].Value))
+        reset.push_back(now[i].Key);
+  }
   // Enumerations.
   TAV_RANGE(ASCIIAppendOrErase, 0, 1);
   TAV_RANGE(PGNExportAppendOrErase, 0, 1);

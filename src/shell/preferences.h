@@ -3,6 +3,7 @@
 // defaults, and its INI file. Enumerations are kept as one byte each; their
 // named values live in namespace prefs so they cannot collide with the
 // enumerations of the libraries, which take plain values from their callers.
+// The board display settings are the board's own record.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "board/diagram_preferences.h"
 #include "core/interfaces.h"
 #include "shell/folders.h"
 
@@ -17,13 +19,6 @@ namespace tav {
 
 namespace prefs {
 
-// T2DChessGraphicsKind
-inline constexpr std::uint8_t kChessGraphicsLinaresSmall = 0;
-inline constexpr std::uint8_t kChessGraphicsKrillBig = 1;
-inline constexpr std::uint8_t kChessGraphicsMeridaBig = 2;
-inline constexpr std::uint8_t kChessGraphicsLinaresBig = 3;
-inline constexpr std::uint8_t kChessGraphicsHastingsBig = 4;
-inline constexpr std::uint8_t kChessGraphicsZurichBig = 5;
 // TAppendOrErase
 inline constexpr std::uint8_t kAppend = 0;
 inline constexpr std::uint8_t kErase = 1;
@@ -87,31 +82,6 @@ inline constexpr std::uint8_t kFontUnderline = 4;
 inline constexpr std::uint8_t kFontStrikeOut = 8;
 
 inline constexpr std::uint32_t kSentinelValue = 0x0F0F0F0F;
-inline constexpr int kMaximumTextures = 34;
-
-// The board display settings (the piece library's preferences).
-struct TDiagram2DPreferences {
-  bool ShowAlgebraicHints = true;
-  bool ShowFrame = true;
-  bool DrawShadows = false;
-  bool UseSquareBitmaps = true;
-  bool UseFrameBitmaps = true;
-  std::int32_t SpaceAroundDiagram = 6;
-  bool UniformFrameAroundDiagram = true;
-  std::uint32_t AnimationSpeed = 3000;
-  bool DrawLastMoveArrows = true;
-  std::uint32_t LightSquareColor = 0xFFE6CFA5;
-  std::uint32_t DarkSquareColor = 0xFFA57D5A;
-  std::uint32_t FrameColor = 0xFF7D4100;
-  std::int32_t LightSquareTexture = 9;
-  std::int32_t DarkSquareTexture = 16;
-  std::int32_t FrameTexture = 30;
-  std::uint8_t ChessPieceKind = kChessGraphicsLinaresBig;
-  std::uint32_t HighlightOneColor = 0xFFFFFF00;
-  std::uint32_t HighlightTwoColor = 0xFFADFF2F;
-  bool operator==(const TDiagram2DPreferences&) const = default;
-};
-
 struct TPreferencesFontRecord {
   std::uint32_t Color = 0;
   std::string Name;  // at most 50 characters
@@ -141,7 +111,7 @@ struct TProgramPreferencesRecord {
   // Debugging.
   bool DebugBeepForOvercalls = false;
   bool LogChessEngine = false;
-  prefs::TDiagram2DPreferences Diagram2DPreferences;
+  TDiagram2DPreferences Diagram2DPreferences;  // the board display settings
   // Folders; each ends with "/".
   std::string RootDataFolder;
   std::string PGNFolder;
@@ -438,7 +408,8 @@ inline constexpr const char* kProgramSection = "ProgramPreferences";
 struct TPreferenceField {
   const char* Section;
   std::string Key;
-  std::variant<bool*, std::int32_t*, std::uint32_t*, std::int16_t*, std::uint8_t*, std::string*>
+  std::variant<bool*, std::int32_t*, std::uint32_t*, std::int16_t*, std::uint8_t*,
+               T2DChessGraphicsKind*, std::string*>
       Value;
   std::size_t MaxCharacters = 0;  // texts: cut to this many UTF-8 characters; 0 = no bound
 };

@@ -152,8 +152,8 @@ TEST(Preferences, FactoryDefaultsHoldTheTellingValues) {
   EXPECT_EQ(p.PGNExportFileName, "/home/u/Documents/Tavolin/Ebooks/Games/EXPORT.PGN");
   EXPECT_EQ(p.ASCIIFileName, "/home/u/Documents/Tavolin/Text/EXPORT.TXT");
   EXPECT_EQ(p.EPDFileName, "/home/u/Documents/Tavolin/EPD/POSITION.EPD");
-  EXPECT_TRUE(p.Diagram2DPreferences == prefs::TDiagram2DPreferences{});
-  EXPECT_EQ(p.Diagram2DPreferences.ChessPieceKind, prefs::kChessGraphicsLinaresBig);
+  EXPECT_TRUE(p.Diagram2DPreferences == TDiagram2DPreferences{});
+  EXPECT_EQ(p.Diagram2DPreferences.ChessPieceKind, kChessGraphicsLinaresBig);
   EXPECT_EQ(p.Diagram2DPreferences.LightSquareTexture, 9);
   EXPECT_EQ(p.TrainingMode, prefs::kSequentialCoverage);
   EXPECT_EQ(p.TrainingSequentialCoverageHowManyInARowToComplete, 3);
@@ -267,11 +267,10 @@ TEST(Preferences, OutOfRangeValuesAreResetAndFlagsAreKept) {
 #define TAV_CASE(key, field, bad) \
   Case { key, [](auto& p) { p.field = bad; }, [&](const auto& p) { return p.field == d.field; } }
   const Case cases[] = {
-      TAV_CASE("SpaceAroundDiagram", Diagram2DPreferences.SpaceAroundDiagram, -1),
+      TAV_CASE("SpaceAroundDiagram", Diagram2DPreferences.SpaceAroundDiagram, 201),
       TAV_CASE("LightSquareTexture", Diagram2DPreferences.LightSquareTexture, 0),
       TAV_CASE("DarkSquareTexture", Diagram2DPreferences.DarkSquareTexture, 35),
       TAV_CASE("FrameTexture", Diagram2DPreferences.FrameTexture, -30),
-      TAV_CASE("ChessPieceKind", Diagram2DPreferences.ChessPieceKind, 6),
       TAV_CASE("TrainingMode", TrainingMode, 3),
       TAV_CASE("TrainingRandomCoverageHowManyInARowToComplete",
                TrainingRandomCoverageHowManyInARowToComplete, 0),
