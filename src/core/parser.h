@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "core/movegen.h"
 #include "core/notation.h"
 #include "core/position.h"
 
@@ -87,8 +88,12 @@ class TChessParser {
   bool PlayMove(const ChessMoveType& move);
 
  private:
+  // Brings the fast board and the legal move list up to date with the board.
   void Sync();
-  bool ResolveMove(const ChessMoveType& move);
+  // Fills the resolution fields for legal move i of the list.
+  void Resolve(int i);
+  std::string NotationOf(int i);
+  bool ResolveText();
 
   TChessPosition itsPosition;
   ChessBoardType fSyncedBoard;  // the board the cached legal moves belong to
@@ -103,7 +108,9 @@ class TChessParser {
   TPieceLetters fLetters;
   bool fIndicateCaptures = true;
   bool fIndicateChecks = true;
-  std::vector<ChessMoveType> fLegal;  // legal moves of fSyncedBoard, in list order
+  movegen::Board fFast;  // fSyncedBoard in the fast form
+  movegen::Move fLegal[movegen::kMaxMoves];  // legal moves of fSyncedBoard, in list order
+  int fLegalCount = 0;
 };
 
 // The board after a legal move (no legality check; the move must be legal).

@@ -21,5 +21,9 @@ std::string TagText(const std::string& line);
 std::string CutToCharacters(const std::string& text, std::size_t maxCharacters);
 // Number of characters (code points) of UTF-8 text.
 std::size_t CharacterCount(const std::string& text);
+// UTF-8 <-> code points; malformed bytes decode as themselves.
+std::u32string DecodeUtf8(const std::string& text);
+std::string EncodeUtf8(const std::u32string& text);
+std::string EncodeUtf8(char32_t c);
 
 }  // namespace tav
