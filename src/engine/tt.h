@@ -19,6 +19,9 @@ struct TTEntry {
 };
 static_assert(sizeof(TTEntry) == 16);
 
+// The evaluation caches are packed to the sizes the budget counts (28 and 12
+// bytes); x86-64 reads the unaligned keys without penalty worth noting.
+#pragma pack(push, 4)
 struct PawnEntry {
   Key key;
   Bitboard passed[2];  // passed pawns of White and Black
@@ -31,6 +34,8 @@ struct ShelterEntry {
   int16_t value;      // shelter value from White's view
   uint8_t danger[2];  // danger points of White's and Black's king
 };
+#pragma pack(pop)
+static_assert(sizeof(PawnEntry) == 28 && sizeof(ShelterEntry) == 12);
 
 // Entry counts of the three tables for a budget.
 struct HashSizes {
