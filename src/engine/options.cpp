@@ -152,7 +152,6 @@ int ParseOptions(int argc, char** argv, CommandLine* cl) {
         case 'l': ConfigSet(kLogFileName, arg); break;
         default:  // in the option string, but nothing handles it (-L, -P)
           ok = false;
-          fprintf(stderr, "%s: illegal option -- %c\n", program, c);
           break;
       }
       if (!ok) {

@@ -32,11 +32,6 @@ bool gPredictedMoveSeen = false;
 bool gDrawOffered = false;
 bool gTestSuiteRunning = false;
 
-bool gGameInProgress = true;
-int gContempt = 0;
-int gEngineRating = 0, gOpponentRating = 0;
-int gResultCode = 4;
-int gBookMisses = 0;
 int gDrawishCount = 0;
 int gLosingCount = 0;
 int gPreviousScore = 0;

@@ -44,12 +44,7 @@ extern bool gPredictedMoveSeen;
 extern bool gDrawOffered;
 extern bool gTestSuiteRunning;
 
-// Game state beyond the board.
-extern bool gGameInProgress;
-extern int gContempt;             // draw score for the engine's side
-extern int gEngineRating, gOpponentRating;
-extern int gResultCode;           // 1 White won, 2 Black won, 3 draw, 4 unknown
-extern int gBookMisses;
+// Game state beyond the game record.
 extern int gDrawishCount;
 extern int gLosingCount;
 extern int gPreviousScore;        // score of the previous search

@@ -1,0 +1,31 @@
+#include "timecontrol.h"
+
+namespace corvane {
+
+int64_t BaseSoftLimit(int64_t timeLeft, int increment, int movesPerControl, int movesToGo,
+                      int pliesPlayed) {
+  if (timeLeft < 0) timeLeft = 0;
+  if (movesPerControl > 0) {
+    int moves = pliesPlayed / 2;
+    int toGo = movesPerControl - moves % movesPerControl;
+    return timeLeft / toGo + int64_t(increment) * 100;
+  }
+  if (movesToGo > 0) return timeLeft / movesToGo + int64_t(increment) * 100;
+  return timeLeft / 25 + (increment ? int64_t(increment) * 300 / 4 : 0);
+}
+
+void FinishTimeLimits(int64_t timeLeft, int64_t* soft, int64_t* hard) {
+  if (timeLeft < 0) timeLeft = 0;
+  int64_t s = *soft;
+  if (timeLeft < 1000) s /= 2;
+  if (timeLeft < 500) s /= 2;
+  if (timeLeft < 200) s /= 2;
+  if (s > timeLeft / 2) s = timeLeft / 2;
+  if (s < 5) s = 5;
+  int64_t h = 6 * s;
+  if (h > timeLeft / 2 || h < 5) h = s;
+  *soft = s;
+  *hard = h;
+}
+
+}  // namespace corvane
