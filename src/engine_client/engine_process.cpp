@@ -19,7 +19,9 @@ namespace {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-SteadyTime After(int ms) { return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); }
+SteadyTime After(int ms) {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+}
 
 int MsUntil(SteadyTime deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -98,8 +100,8 @@ std::unique_ptr<TChessEngineProcess> TChessEngineProcess::Start(const std::strin
   }
   pid_t pid = 0;
   if (rc != 0) {
-    message = "There was a problem loading the engine from " + folder + ". (" +
-              std::to_string(rc) + ")";
+    message =
+        "There was a problem loading the engine from " + folder + ". (" + std::to_string(rc) + ")";
   } else {
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     rc = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);

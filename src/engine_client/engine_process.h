@@ -43,7 +43,8 @@ class TChessEngineProcess {
   Ending Finish(int quitWaitMs, int terminateWaitMs);
 
  private:
-  TChessEngineProcess(pid_t pid, int input, int output) : fPid(pid), fInput(input), fOutput(output) {}
+  TChessEngineProcess(pid_t pid, int input, int output)
+      : fPid(pid), fInput(input), fOutput(output) {}
   bool WaitForExit(int waitMs);  // true once the engine has exited (not yet reaped)
   void DrainOutput();
 

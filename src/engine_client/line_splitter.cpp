@@ -4,7 +4,8 @@
 
 namespace tav {
 
-void TEngineLineSplitter::Feed(const char* data, std::size_t size, std::vector<TEngineLine>& lines) {
+void TEngineLineSplitter::Feed(const char* data, std::size_t size,
+                               std::vector<TEngineLine>& lines) {
   while (size > 0) {
     const char* feed = static_cast<const char*>(std::memchr(data, '\n', size));
     const std::size_t take = feed ? static_cast<std::size_t>(feed - data) : size;

@@ -10,7 +10,7 @@ namespace tav {
 constexpr std::size_t kMaxEngineLineLength = 32 * 1024;
 
 struct TEngineLine {
-  std::string text;               // the line without its line feed and a carriage return before it
+  std::string text;                // the line without its line feed and a carriage return before it
   std::size_t discardedBytes = 0;  // > 0: an overlong line of this length was dropped here
 };
 

@@ -34,7 +34,9 @@ bool WaitUntil(Condition condition, int timeoutMs = 20000) {
 }
 
 // The process no longer exists, not even as a zombie.
-inline bool ProcessGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+inline bool ProcessGone(pid_t pid) {
+  return kill(pid, 0) != 0 && errno == ESRCH;
+}
 
 // A process of the group that is still running (zombies waiting for another
 // parent do not count).

@@ -15,7 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool NoChildren() { return waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD; }
+bool NoChildren() {
+  return waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
+}
 
 int OpenDescriptors() {
   int n = 0;
@@ -51,7 +53,8 @@ TEST(EngineProcess, FailedStartsReportTheCauseAndLeaveNothingBehind) {
     std::string path;
     std::string message;
   } cases[] = {
-      {(dir / "missing").string(), "The engine file could not be found. " + (dir / "missing").string()},
+      {(dir / "missing").string(),
+       "The engine file could not be found. " + (dir / "missing").string()},
       {folder, "The engine file could not be found. " + folder},
       {"", "The engine file could not be found. "},
       {script("plain.sh", "#!/bin/sh\necho uciok\n", 0644),
@@ -103,7 +106,9 @@ TEST(EngineProcess, RunsInItsFolderWithItsPathAloneInItsOwnGroup) {
   ASSERT_TRUE(files.count("0") && files.count("1") && files.count("2")) << out;
   EXPECT_EQ(files["1"], files["2"]);
   for (const auto& [number, target] : files) {
-    if (number != "0") { EXPECT_NE(target, files["0"]) << "input pipe also open as fd " << number; }
+    if (number != "0") {
+      EXPECT_NE(target, files["0"]) << "input pipe also open as fd " << number;
+    }
     if (number != "1" && number != "2") {
       EXPECT_NE(target, files["1"]) << "output pipe also open as fd " << number;
     }
