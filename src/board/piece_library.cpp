@@ -6,7 +6,13 @@
 
 // The images are compiled into the library as Qt resources; referencing the
 // initialiser keeps the linker from dropping them from the static library.
-static void InitBoardImages() { Q_INIT_RESOURCE(board_images); }
+static void InitBoardImages() {
+  static const bool done = [] {
+    Q_INIT_RESOURCE(board_images);
+    return true;
+  }();
+  (void)done;
+}
 
 namespace tav {
 
@@ -19,6 +25,7 @@ T2DPieceLibraryPNG::T2DPieceLibraryPNG() {
 }
 
 QImage T2DPieceLibraryPNG::LoadImage(const std::string& name) {
+  InitBoardImages();
   QImage image(QString(":/board/") + QString::fromStdString(name), "PNG");
   return image;
 }

@@ -21,7 +21,7 @@ const std::vector<PieceStyle>& PieceSets() {
     {"88PIEC", 80, 0.86,
      QColor(0xFFFFFF), QColor(0xF0F0F0), QColor(0x101010),
      QColor(0x3A3A3A), QColor(0x0C0C0C), QColor(0xF4F4F4), QColor(0x000000u),
-     0.012, 0.016, 0.0, 0.0, 0.0, 0.0, 0.0, false},
+     0.010, 0.008, 0.0, 0.0, 0.0, 0.0, 0.0, false},
     // Flat modern set: pure white and near black, firm outline.
     {"150PIEC", 150, 0.86,
      QColor(0xFFFFFF), QColor(0xFFFFFF), QColor(0x1A1A1A),
