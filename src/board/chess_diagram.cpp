@@ -20,7 +20,9 @@ SteadyClock& DefaultClock() {
   return clock;
 }
 
-QColor Argb(std::uint32_t argb) { return QColor::fromRgba(argb); }
+QColor Argb(std::uint32_t argb) {
+  return QColor::fromRgba(argb);
+}
 
 // A dark or a light ink, whichever reads better on the given background.
 QColor InkFor(const QColor& background) {
@@ -138,7 +140,8 @@ void TChessDiagram2D::RefreshSquare(SquareType square) {
 }
 
 void TChessDiagram2D::AddCommand(const std::string& text) {
-  const bool clears = text.size() == 2 && std::toupper(static_cast<unsigned char>(text[0])) == 'C' &&
+  const bool clears = text.size() == 2 &&
+                      std::toupper(static_cast<unsigned char>(text[0])) == 'C' &&
                       std::toupper(static_cast<unsigned char>(text[1])) == 'C';
   fDiagramCommands.Add(text);
   if (clears) ClearTopLayer();
@@ -228,7 +231,8 @@ void TChessDiagram2D::DrawBoardLayer() {
 void TChessDiagram2D::DrawSelectionMark(QPainter& p) {
   if (!HasSelectedSquare()) return;
   const double s = fGeometry.square;
-  const QRectF r = QRectF(SquareRect(fSelectedSquare)).adjusted(0.1 * s, 0.1 * s, -0.1 * s, -0.1 * s);
+  const QRectF r =
+      QRectF(SquareRect(fSelectedSquare)).adjusted(0.1 * s, 0.1 * s, -0.1 * s, -0.1 * s);
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(QColor::fromRgba(kSelectionColor), 0.08 * s));
@@ -241,8 +245,9 @@ void TChessDiagram2D::DrawCoordinates(QPainter& p) {
   const TDiagram2DPreferences prefs = fPieceLibrary->GetPreferences();
   const QColor background =
       prefs.UseFrameBitmaps
-          ? QColor(fPieceLibrary->FrameImage().scaled(1, 1, Qt::IgnoreAspectRatio,
-                                                      Qt::SmoothTransformation).pixel(0, 0))
+          ? QColor(fPieceLibrary->FrameImage()
+                       .scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .pixel(0, 0))
           : Argb(prefs.FrameColor);
   const int s = fGeometry.square;
   QFont coordinateFont = font();
@@ -307,9 +312,9 @@ void TChessDiagram2D::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), palette().window());
   p.drawPixmap(0, 0, fBoardLayer);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const int moving = fDraggingAPiece                              ? fPieceSpriteBeingDragged
+  const int moving = fDraggingAPiece                                 ? fPieceSpriteBeingDragged
                      : fAnimatingAMove && !IsOffBoard(fTargetSquare) ? SpriteIndex(fTargetSquare)
-                                                                    : -1;
+                                                                     : -1;
   for (int i = 0; i < 64; ++i) {
     const Sprite& sprite = fPieceSprites[i];
     if (i != moving && sprite.visible && sprite.piece)
@@ -393,8 +398,8 @@ void TChessDiagram2D::DoAnimationFrame() {
     if (speed == 0) {
       step = 1 << 20;  // jump to the target
     } else {
-      step = int(std::min<std::int64_t>(60, std::max<std::int64_t>(0, now - fTimeAtLastNudge) *
-                                                speed / 4000));
+      step = int(std::min<std::int64_t>(
+          60, std::max<std::int64_t>(0, now - fTimeAtLastNudge) * speed / 4000));
       if (step < 1) return;  // too early; the time keeps adding up
     }
   }

@@ -55,8 +55,8 @@ std::vector<DiagramArrow> DiagramCommands::Arrows() const {
     const int from = TwoDigits(command, 2), to = TwoDigits(command, 4);
     if (from < 0 || to < 0) break;
     const bool red = code == "DA";
-    arrows.push_back({SquareType(from), SquareType(to), red ? kRedArrowColor : kYellowArrowColor,
-                      0.7, !red});
+    arrows.push_back(
+        {SquareType(from), SquareType(to), red ? kRedArrowColor : kYellowArrowColor, 0.7, !red});
   }
   return arrows;
 }

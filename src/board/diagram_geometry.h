@@ -10,7 +10,7 @@ struct DiagramGeometry {
   int hintAreaLeft = 0;    // coordinate area (or frame) on the left
   int hintAreaBottom = 0;  // coordinate area (or frame) at the bottom
   int frameRight = 0, frameTop = 0;
-  int square = 1;  // side S of one square in pixels
+  int square = 1;              // side S of one square in pixels
   int boardX = 0, boardY = 0;  // top-left corner of the 8 x 8 squares
 };
 

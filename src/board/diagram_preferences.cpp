@@ -25,7 +25,7 @@ bool ResetUnusableDiagramPreferences(TDiagram2DPreferences& preferences) {
 }
 
 std::string PieceImageName(int kind, int piece) {
-  static const char* const kPrefix[] = {"88PIEC", "150PIEC", "149PIEC",
+  static const char* const kPrefix[] = {"88PIEC",  "150PIEC", "149PIEC",
                                         "148PIEC", "147PIEC", "146PIEC"};
   const char* prefix = kind >= 0 && kind <= 5 ? kPrefix[kind] : "150PIEC";
   return prefix + std::to_string(piece);
@@ -37,6 +37,8 @@ std::string TextureImageName(int number) {
   return name;
 }
 
-int PieceImageSize(int kind) { return kind == kChessGraphicsLinaresSmall ? 80 : 150; }
+int PieceImageSize(int kind) {
+  return kind == kChessGraphicsLinaresSmall ? 80 : 150;
+}
 
 }  // namespace tav

@@ -48,8 +48,7 @@ std::array<QImage, 13> T2DPieceLibraryPNG::LoadPieces(int kind) {
   for (int piece = 1; piece <= 12; ++piece) {
     const std::string name = PieceImageName(kind, piece);
     images[piece] = LoadImage(name);
-    TAV_ASSERT(!images[piece].isNull(), "The piece image " + name + " is missing.",
-               "PieceLibrary");
+    TAV_ASSERT(!images[piece].isNull(), "The piece image " + name + " is missing.", "PieceLibrary");
   }
   return images;
 }
@@ -94,7 +93,9 @@ void T2DPieceLibraryPNG::SetPreferences(const TDiagram2DPreferences& preferences
   }
 }
 
-void T2DPieceLibraryPNG::SwitchPreferencesToDefaults() { SetPreferences(TDiagram2DPreferences{}); }
+void T2DPieceLibraryPNG::SwitchPreferencesToDefaults() {
+  SetPreferences(TDiagram2DPreferences{});
+}
 
 const QImage& T2DPieceLibraryPNG::PieceImage(PieceType piece) const {
   static const QImage none;

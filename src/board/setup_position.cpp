@@ -81,9 +81,8 @@ bool TSetupPosition::Confirm(const ChessBoardType& diagramBoard, const SetupCont
       a.SetBoard(*named);
       b.SetBoard(board);
       const bool same = BoardsAreEqual(a.GetNormalizedBoard(), b.GetNormalizedBoard());
-      if (!same &&
-          fPrompts.Question("Do you want to overwrite the board with the same name?") !=
-              Answer::kYes)
+      if (!same && fPrompts.Question("Do you want to overwrite the board with the same name?") !=
+                       Answer::kYes)
         return false;
     }
   }

@@ -62,9 +62,9 @@ TSetupPositionDialog::TSetupPositionDialog(T2DPieceLibraryPNG* library, Prompts&
   right->addWidget(nameLabel);
   right->addWidget(PositionNameEditor);
   right->addSpacing(8);
-  for (QCheckBox* box : {WhiteToMoveCheckBox, WhiteCanCastleKingsideCheckBox,
-                         WhiteCanCastleQueensideCheckBox, BlackCanCastleKingsideCheckBox,
-                         BlackCanCastleQueensideCheckBox})
+  for (QCheckBox* box :
+       {WhiteToMoveCheckBox, WhiteCanCastleKingsideCheckBox, WhiteCanCastleQueensideCheckBox,
+        BlackCanCastleKingsideCheckBox, BlackCanCastleQueensideCheckBox})
     right->addWidget(box);
   auto* epRow = new QHBoxLayout;
   auto* epLabel = new QLabel("En Passant", this);

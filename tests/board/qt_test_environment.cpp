@@ -1,8 +1,9 @@
 #include "qt_test_environment.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QMouseEvent>
-#include <gtest/gtest.h>
 
 namespace tav::test {
 namespace {
@@ -44,10 +45,16 @@ T2DPieceLibraryPNG& DefaultLibrary() {
   return *library;
 }
 
-QImage Grab(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage Grab(QWidget& widget) {
+  return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
-void Press(QWidget& widget, QPoint at) { Send(widget, QEvent::MouseButtonPress, at, Qt::LeftButton); }
-void MoveTo(QWidget& widget, QPoint at) { Send(widget, QEvent::MouseMove, at, Qt::LeftButton); }
+void Press(QWidget& widget, QPoint at) {
+  Send(widget, QEvent::MouseButtonPress, at, Qt::LeftButton);
+}
+void MoveTo(QWidget& widget, QPoint at) {
+  Send(widget, QEvent::MouseMove, at, Qt::LeftButton);
+}
 void Release(QWidget& widget, QPoint at) {
   Send(widget, QEvent::MouseButtonRelease, at, Qt::NoButton);
 }

@@ -114,11 +114,11 @@ TEST_F(Diagram, PromotionCodes) {
     PieceType fixed, chosen, expected;
   };
   const Case cases[] = {
-      {kWhitePawn, 64, 74, false, 5, 0, 5},   {kWhitePawn, 64, 75, false, 2, 0, 2},
-      {kWhitePawn, 64, 73, true, 5, 4, 4},    {kBlackPawn, 14, 4, false, 5, 0, 11},
-      {kBlackPawn, 14, 3, true, 5, 3, 9},     {kBlackPawn, 14, 4, true, 5, 2, 8},
-      {kWhitePawn, 54, 64, true, 5, 4, 0},    {kWhiteRook, 64, 74, true, 5, 4, 0},
-      {kBlackPawn, 64, 74, false, 5, 0, 0},   {kWhitePawn, 64, 64, true, 5, 4, 0},
+      {kWhitePawn, 64, 74, false, 5, 0, 5}, {kWhitePawn, 64, 75, false, 2, 0, 2},
+      {kWhitePawn, 64, 73, true, 5, 4, 4},  {kBlackPawn, 14, 4, false, 5, 0, 11},
+      {kBlackPawn, 14, 3, true, 5, 3, 9},   {kBlackPawn, 14, 4, true, 5, 2, 8},
+      {kWhitePawn, 54, 64, true, 5, 4, 0},  {kWhiteRook, 64, 74, true, 5, 4, 0},
+      {kBlackPawn, 64, 74, false, 5, 0, 0}, {kWhitePawn, 64, 64, true, 5, 4, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << int(c.pawn) << " " << c.from << "-" << c.to);
@@ -164,8 +164,12 @@ TEST_F(Diagram, HighlightsAndSelectionArePaintedOnTheSquares) {
   EXPECT_NE(Grab(*diagram).pixel(r.center().x(), r.top() + s / 10), 0xFF5F9EA0);
 }
 
-bool Reddish(QRgb c) { return qRed(c) > 170 && qGreen(c) < 100 && qBlue(c) < 100; }
-bool Yellowish(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 120; }
+bool Reddish(QRgb c) {
+  return qRed(c) > 170 && qGreen(c) < 100 && qBlue(c) < 100;
+}
+bool Yellowish(QRgb c) {
+  return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 120;
+}
 
 TEST_F(Diagram, ArrowsAreDrawnWhereTheCommandsSay) {
   diagram->SetBoard(EmptyBoard());
@@ -178,12 +182,9 @@ TEST_F(Diagram, ArrowsAreDrawnWhereTheCommandsSay) {
     int redAt, yellowAt;  // square whose centre the arrow crosses, or -1
   };
   const Case cases[] = {
-      {{"DA1434"}, true, 24, -1},
-      {{"da1434"}, false, 24, -1},
-      {{"DS5254"}, true, -1, 53},
-      {{"DA1434", "DS5254"}, true, 24, 53},
-      {{"DAxx34", "DA1434"}, true, -1, -1},
-      {{"DA1434", "DSxx34", "DS5254"}, true, 24, -1},
+      {{"DA1434"}, true, 24, -1},           {{"da1434"}, false, 24, -1},
+      {{"DS5254"}, true, -1, 53},           {{"DA1434", "DS5254"}, true, 24, 53},
+      {{"DAxx34", "DA1434"}, true, -1, -1}, {{"DA1434", "DSxx34", "DS5254"}, true, 24, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commands.front());
@@ -236,7 +237,8 @@ TEST_F(Diagram, PuttingPiecesChecksItsArguments) {
   EXPECT_EQ(diagram->SpritePiece(34), kBlackQueen);
   diagram->PutPieceOnSquare(kEmpty, 34);
   EXPECT_FALSE(diagram->SpriteVisible(34));
-  for (auto [piece, square] : std::vector<std::pair<int, int>>{{1, 78}, {1, 29}, {1, -1}, {13, 34}}) {
+  for (auto [piece, square] :
+       std::vector<std::pair<int, int>>{{1, 78}, {1, 29}, {1, -1}, {13, 34}}) {
     try {
       diagram->PutPieceOnSquare(PieceType(piece), SquareType(square));
       ADD_FAILURE() << piece << " on " << square;
@@ -313,8 +315,10 @@ TEST_F(Diagram, PromotionPieceAppearsWhenTheAnimationEnds) {
     PieceType promotion, expected;
   };
   const Case cases[] = {
-      {kWhitePawn, 64, 74, 5, 5}, {kBlackPawn, 14, 4, 11, 11},
-      {kBlackPawn, 14, 3, 2, 8},  {kWhitePawn, 64, 73, 4, 4},
+      {kWhitePawn, 64, 74, 5, 5},
+      {kBlackPawn, 14, 4, 11, 11},
+      {kBlackPawn, 14, 3, 2, 8},
+      {kWhitePawn, 64, 73, 4, 4},
   };
   for (std::uint32_t speed : {3000u, 0u}) {
     T2DPieceLibraryPNG library;

@@ -57,13 +57,13 @@ TEST(DiagramGeometry, SquaresMapToPixelsInBothOrientations) {
     int px, py;
   };
   const Case cases[] = {
-      {70, true, x, y},                  // a8 top left
-      {7, true, x + 7 * s, y + 7 * s},   // h1 bottom right
-      {0, true, x, y + 7 * s},           // a1 bottom left
-      {34, true, x + 4 * s, y + 4 * s},  // e4
-      {7, false, x, y},                  // h1 top left
-      {70, false, x + 7 * s, y + 7 * s}, // a8 bottom right
-      {0, false, x + 7 * s, y},          // a1 top right
+      {70, true, x, y},                   // a8 top left
+      {7, true, x + 7 * s, y + 7 * s},    // h1 bottom right
+      {0, true, x, y + 7 * s},            // a1 bottom left
+      {34, true, x + 4 * s, y + 4 * s},   // e4
+      {7, false, x, y},                   // h1 top left
+      {70, false, x + 7 * s, y + 7 * s},  // a8 bottom right
+      {0, false, x + 7 * s, y},           // a1 top right
       {34, false, x + 3 * s, y + 3 * s},
   };
   for (const Case& c : cases) {
@@ -89,8 +89,8 @@ TEST(DiagramGeometry, PointsOutsideTheBoardPickTheNearestEdgeSquare) {
     int square;
   };
   const Case cases[] = {
-      {0, 0, true, 70},    {399, 399, true, 7},  {-50, 200, true, 30}, {200, 5000, true, 4},
-      {0, 0, false, 7},    {399, 0, false, 0},   {1, 1, false, 7},
+      {0, 0, true, 70}, {399, 399, true, 7}, {-50, 200, true, 30}, {200, 5000, true, 4},
+      {0, 0, false, 7}, {399, 0, false, 0},  {1, 1, false, 7},
   };
   for (const Case& c : cases)
     EXPECT_EQ(SquareAtPoint(g, c.x, c.y, c.whiteAtBottom), c.square) << c.x << "," << c.y;

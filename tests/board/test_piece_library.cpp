@@ -39,8 +39,8 @@ TEST(PieceLibrary, EveryPieceImageIsPresentSquareAndTransparentAroundThePiece) {
       EXPECT_EQ(image.width(), side);
       EXPECT_EQ(image.height(), side);
       EXPECT_TRUE(image.hasAlphaChannel());
-      for (QPoint corner : {QPoint(0, 0), QPoint(side - 1, 0), QPoint(0, side - 1),
-                            QPoint(side - 1, side - 1)})
+      for (QPoint corner :
+           {QPoint(0, 0), QPoint(side - 1, 0), QPoint(0, side - 1), QPoint(side - 1, side - 1)})
         EXPECT_EQ(qAlpha(image.pixel(corner)), 0);
       // The piece itself is opaque: the middle of its lower half is covered.
       EXPECT_EQ(qAlpha(image.pixel(side / 2, side * 3 / 4)), 255);
@@ -165,7 +165,7 @@ TEST(DiagramPreferences, UnusableValuesAreReset) {
     bool changed;
   };
   const Case cases[] = {
-      {1, 34, 17, 0, false}, {0, 16, 30, 6, true}, {9, 35, 30, 6, true},
+      {1, 34, 17, 0, false}, {0, 16, 30, 6, true},  {9, 35, 30, 6, true},
       {9, 16, -4, 6, true},  {9, 16, 30, -1, true}, {9, 16, 30, 201, true},
   };
   for (const Case& c : cases) {

@@ -17,8 +17,10 @@ int main(int argc, char** argv) {
   QString fontFile, outDir;
   const QStringList args = app.arguments();
   for (int i = 1; i + 1 < args.size(); i += 2) {
-    if (args[i] == "--font") fontFile = args[i + 1];
-    else if (args[i] == "--out") outDir = args[i + 1];
+    if (args[i] == "--font")
+      fontFile = args[i + 1];
+    else if (args[i] == "--out")
+      outDir = args[i + 1];
   }
   if (fontFile.isEmpty() || outDir.isEmpty()) {
     std::fprintf(stderr, "usage: piecegen --font <DejaVuSans.ttf> --out <folder>\n");

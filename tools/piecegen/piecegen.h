@@ -17,12 +17,12 @@ struct PieceStyle {
   double height;   // height of the king as a fraction of the side
   QColor whiteTop, whiteBottom, whiteLine;
   QColor blackTop, blackBottom, blackDetail, blackLine;
-  double outline;      // outer outline width
-  double lineWeight;   // extra weight of the inner drawing lines
+  double outline;                         // outer outline width
+  double lineWeight;                      // extra weight of the inner drawing lines
   double shadowDx, shadowDy, shadowBlur;  // drop shadow (blur 0 = none)
   double shadowAlpha;
-  double halo;         // light rim around black pieces (0 = none)
-  bool sheen;          // a soft highlight on the upper left of each body
+  double halo;  // light rim around black pieces (0 = none)
+  bool sheen;   // a soft highlight on the upper left of each body
 };
 
 const std::vector<PieceStyle>& PieceSets();

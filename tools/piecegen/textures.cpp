@@ -11,8 +11,12 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-double Fract(double x) { return x - std::floor(x); }
-double Smooth(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
+double Fract(double x) {
+  return x - std::floor(x);
+}
+double Smooth(double t) {
+  return t * t * t * (t * (t * 6 - 15) + 10);
+}
 
 // Value noise in 0..1 over a lattice of periodX x periodY cells that wraps.
 class Noise {
@@ -138,8 +142,8 @@ double Pattern(const TextureSpec& spec, const Noise& noise, double u, double v) 
     case Kind::kGranite: {
       const double cloud = noise.Fbm(u, v, spec.scale, spec.scale, 3);
       const double speck = noise.Value(u, v, 75, 75, 9);
-      return std::clamp(0.6 * cloud + (speck > 0.78 ? 0.5 : 0.0) - (speck < 0.12 ? 0.2 : 0.0),
-                        0.0, 1.0);
+      return std::clamp(0.6 * cloud + (speck > 0.78 ? 0.5 : 0.0) - (speck < 0.12 ? 0.2 : 0.0), 0.0,
+                        1.0);
     }
     case Kind::kBrushed: {
       const double streaks = noise.Fbm(u, v, 2, 75, 3, 0.6);
@@ -163,8 +167,7 @@ double Pattern(const TextureSpec& spec, const Noise& noise, double u, double v) 
 QImage DrawTexture(int number) {
   const TextureSpec& spec = kTextures[number - 1];
   const Noise noise(spec.seed);
-  const Rgb base = FromHex(spec.base), second = FromHex(spec.second),
-            accent = FromHex(spec.accent);
+  const Rgb base = FromHex(spec.base), second = FromHex(spec.second), accent = FromHex(spec.accent);
   QImage image(kTextureSize, kTextureSize, QImage::Format_RGB32);
   for (int y = 0; y < kTextureSize; ++y)
     for (int x = 0; x < kTextureSize; ++x) {
