@@ -45,6 +45,14 @@ T2DPieceLibraryPNG& DefaultLibrary() {
   return *library;
 }
 
+ChessBoardType BoardWith(std::initializer_list<std::pair<int, PieceType>> pieces,
+                         bool whiteToMove) {
+  ChessBoardType board = EmptyBoard();
+  board.WhiteOnMove = whiteToMove;
+  for (auto [square, piece] : pieces) SetPiece(board, square, piece);
+  return board;
+}
+
 QImage Grab(QWidget& widget) {
   return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }

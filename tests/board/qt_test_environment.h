@@ -2,6 +2,8 @@
 // Board tests run headless: one QApplication on the offscreen platform for
 // the whole test program.
 #include <QImage>
+#include <initializer_list>
+#include <utility>
 
 #include "board/chess_diagram.h"
 
@@ -10,6 +12,10 @@ namespace tav::test {
 // A library with the default settings, loaded once and shared by the tests
 // that do not change it.
 T2DPieceLibraryPNG& DefaultLibrary();
+
+// A board with just these pieces.
+ChessBoardType BoardWith(std::initializer_list<std::pair<int, PieceType>> pieces,
+                         bool whiteToMove = true);
 
 // The widget as it is on screen.
 QImage Grab(QWidget& widget);

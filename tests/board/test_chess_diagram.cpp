@@ -10,12 +10,6 @@
 namespace tav::test {
 namespace {
 
-ChessBoardType BoardWith(std::initializer_list<std::pair<int, PieceType>> pieces) {
-  ChessBoardType board = EmptyBoard();
-  for (auto [square, piece] : pieces) SetPiece(board, square, piece);
-  return board;
-}
-
 class Diagram : public ::testing::Test {
  protected:
   void SetUp() override { Make(&DefaultLibrary()); }

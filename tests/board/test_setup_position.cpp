@@ -12,14 +12,6 @@
 namespace tav::test {
 namespace {
 
-ChessBoardType BoardWith(std::initializer_list<std::pair<int, PieceType>> pieces,
-                         bool whiteToMove = true) {
-  ChessBoardType board = EmptyBoard();
-  board.WhiteOnMove = whiteToMove;
-  for (auto [square, piece] : pieces) SetPiece(board, square, piece);
-  return board;
-}
-
 class FakeBook : public BoardNames {
  public:
   std::string NameForBoard(const ChessBoardType& board) override {
