@@ -144,7 +144,7 @@ MoveCode ParsePieceMove(const Position& p, const std::string& s, int to) {
     }
     if (free) found = free;
   }
-  if (!found) return 0;
+  if (PopCount(found) != 1) return 0;  // none, or still ambiguous
   const int from = LowestSquare(found);
   return MakeMove(from, to, p.board[from], p.board[to]);
 }
@@ -222,7 +222,8 @@ MoveCode ParseMove(const Position& p, const std::string& input) {
   std::string s;
   for (char c : input)
     if (!std::isspace(static_cast<unsigned char>(c))) s += c;
-  // "ep" anywhere is noise.
+  // "e.p." and "ep" anywhere are noise.
+  for (size_t at; (at = s.find("e.p.")) != std::string::npos;) s.erase(at, 4);
   for (size_t at; (at = s.find("ep")) != std::string::npos;) s.erase(at, 2);
   while (!s.empty() && std::strchr("+#?!", s.back())) s.pop_back();
   int promo = 0;

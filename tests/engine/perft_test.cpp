@@ -129,7 +129,7 @@ TEST(Perft, DivideMatchesStockfishOnRandomGamePositions) {
   // Positions where a fault in the special moves would show at once.
   for (const char* fen : {
            "8/8/8/KPp4r/8/8/8/7k w - c6 0 1",          // en passant along a pinned rank
-           "8/8/3k4/8/2pP4/8/8/4K2B b - d3 0 1",       // en passant out of a check
+           "8/8/8/2k5/2pP4/8/8/4K2B b - d3 0 1",       // en passant out of a check
            "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",  // promotions with captures
            "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",     // castling both ways
            "r3k2r/8/8/8/8/8/8/1R2K2R b Kkq - 0 1",     // castling past an attacked b-file
