@@ -1,0 +1,223 @@
+#pragma once
+// What the main window does, without the window: the list of open ebooks,
+// the one routine that opens and creates them, the session files, the
+// start-up tasks and the orderly shutdown. The Qt window (TTAVMainForm) is
+// a thin view over it; tests drive it with scripted prompts and dialogs.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "core/interfaces.h"
+#include "shell/folders.h"
+#include "shell/preferences.h"
+#include "store/book45.h"
+
+namespace tav {
+
+class TMainController;
+
+// One open ebook as the main window sees it; the ebook window implements it.
+// A registered ebook stays valid until it removes itself from the list with
+// RemoveEbookWindowFromListByWindow, which it does last when it closes
+// (whether the user closed it or Close() was called); it frees itself after.
+class TOpenEbook {
+ public:
+  virtual ~TOpenEbook() = default;
+  // The full path it was opened with.
+  virtual std::string FileName() const = 0;
+  virtual TBook45& Store() = 0;
+  virtual bool ReadOnly() const = 0;
+  virtual void SetReadOnly(bool readOnly) = 0;
+  // Re-reads gPreferences (fonts, letters, board settings).
+  virtual void ProgramPreferencesChanged() = 0;
+  // Shows the window and brings it to the front.
+  virtual void Show() = 0;
+  // Writes back, closes the file and leaves the list.
+  virtual void Close() = 0;
+};
+
+// Makes ebook windows for the main window.
+class TEbookWindowFactory {
+ public:
+  virtual ~TEbookWindowFactory() = default;
+  // Creates the window and opens the ebook (with createNewBook: creates it
+  // first, at the starting position). Returns null when it was not opened
+  // and the user was told why; store exceptions propagate. The window is
+  // not shown and not registered yet.
+  virtual TOpenEbook* OpenEbookWindow(TMainController& host, const std::string& fileName,
+                                      bool createNewBook) = 0;
+};
+
+// What the controller asks of the main window on the screen.
+class TMainWindowView {
+ public:
+  virtual ~TMainWindowView() = default;
+  // The "Open Ebooks" list is to show EbookNames() again.
+  virtual void EbookListChanged() = 0;
+  virtual void SetBusy(bool busy) = 0;
+  virtual void BringToFront() = 0;
+  // The "Welcome" dialog; true when "Don't show this message again" was ticked.
+  virtual bool ShowWelcome() = 0;
+  virtual void ShowDebugInformation() = 0;
+  virtual void RevealDebugControls() = 0;
+  // Applies gPreferences to the program-wide objects the window holds (the
+  // piece library and the windows of other parts).
+  virtual void ApplyPreferences() = 0;
+};
+
+// A PGN file of the game-files list and whether searches include it.
+struct TGameFileEntry {
+  std::string FileName;
+  bool Checked = false;
+};
+
+// Where an open request comes from; it decides what else happens.
+enum class TOpenOrigin {
+  kUser,         // open dialog or second instance: remembers the folder, says "read only"
+  kCommandLine,  // files named when the program started: says "read only"
+  kSession,      // the last session's ebooks: quiet
+};
+
+class TMainController {
+ public:
+  TMainController(TProgramPreferencesRecord& preferences, TProgramFolders folders,
+                  Prompts& prompts, FileDialogs& dialogs, TMainWindowView& view,
+                  TEbookWindowFactory& factory);
+  ~TMainController();
+  TMainController(const TMainController&) = delete;
+  TMainController& operator=(const TMainController&) = delete;
+
+  // Parts of the program that are not part of the shell plug in here; each
+  // may stay empty.
+  struct THooks {
+    // Converts an older ".2MD" ebook into the named new ebook window.
+    std::function<bool(TMainController&, const std::string& oldFile, const std::string& newFile)>
+        ConvertLegacyEbook;
+    std::function<void()> StartIccWizard;
+    std::function<void()> CheckForUpdate;
+    std::function<void()> StopChessEngine;
+  };
+  THooks& Hooks() { return fHooks; }
+
+  // The window's create handler: settings folder, preferences, the opening
+  // reference ebook (installed from the program's folder when missing), the
+  // data folders.
+  void Create();
+  // Run once, after the window was first shown. Command-line files are the
+  // program's arguments that are not options.
+  void RunStartupTasks(const std::vector<std::string>& commandLineFiles);
+  // Closing the main window: session files, preferences, every ebook closed.
+  void Shutdown();
+  bool ShutDown() const { return fShutDown; }
+
+  // Commands.
+  void AskToCreateNewEbook();
+  void AskToOpenEbook();
+  void ResetPreferencesToDefaults();
+  void PreferencesChanged();
+  // A second instance handed over a path ("" only brings the window up).
+  void HandOver(const std::string& path);
+
+  // The one way an ebook is opened: refuses program work files, missing
+  // files and other extensions, converts older ebooks on request, and
+  // brings an ebook that is open already to the front instead of opening it
+  // twice (the same file under any name). Returns the ebook's window.
+  TOpenEbook* OpenEbook(const std::string& fileName, TOpenOrigin origin = TOpenOrigin::kUser,
+                        bool readOnly = false);
+  // Creates the window and registers it; null when it was not opened.
+  TOpenEbook* OpenEbookWindow(const std::string& fileName, bool createNewBook,
+                              bool readOnly = false);
+
+  // The list of open ebooks, in the order they were opened.
+  const std::vector<TOpenEbook*>& EbookWindows() const { return fEbookWindowsList; }
+  // Each ebook's file name without folder and extension.
+  std::vector<std::string> EbookNames() const;
+  bool IsEbookOpen(const std::string& fileName) const;
+  TOpenEbook* FindEbookWindow(const std::string& fileName) const;
+  void ActivateThisOpenBook(const std::string& fileName);
+  void ShowEbookAt(int index);
+  void RemoveEbookWindowFromListByWindow(TOpenEbook* window);
+  void MakeMeTheFocusedEbookWindow(TOpenEbook* window) { fFocusedEbookWindow = window; }
+  void DropMeAsTheFocusedEbookWindow(TOpenEbook* window);
+  TOpenEbook* FocusedEbookWindow() const { return fFocusedEbookWindow; }
+  std::vector<std::string> GetOtherEbooksContainingThisBoard(const ChessBoardType& board,
+                                                             const std::string& ebookToIgnore);
+
+  // The opening reference ebook, or null when it could not be opened.
+  TBook45* Keyline() { return fKeyline.get(); }
+  std::vector<TGameFileEntry>& GameFiles() { return fGameFiles; }
+  bool Debugging() const { return fDebugging; }
+  const TProgramFolders& Folders() const { return fFolders; }
+  TProgramPreferencesRecord& Preferences() { return fPreferences; }
+  Prompts& GetPrompts() { return fPrompts; }
+
+  // The code word that switches the debugging mode on when a chosen file
+  // name holds it.
+  static constexpr const char* kDebugCodeWord = "VELDTQUIRK";
+
+ private:
+  void SwitchOnDebugging();
+  void OpenKeyline();
+  void CheckDataFolders();
+  void ReopenSession();
+  void LoadGameFiles();
+  void SaveSession();
+  void CloseEveryEbook();
+  std::string AskForNewEbookName(const std::string& title, const std::string& proposed);
+  bool CanReplace(const std::string& fileName);
+  void ConvertLegacyEbook(const std::string& oldFile);
+
+  TProgramPreferencesRecord& fPreferences;
+  TProgramFolders fFolders;
+  Prompts& fPrompts;
+  FileDialogs& fDialogs;
+  TMainWindowView& fView;
+  TEbookWindowFactory& fFactory;
+  THooks fHooks;
+
+  std::vector<TOpenEbook*> fEbookWindowsList;
+  TOpenEbook* fFocusedEbookWindow = nullptr;
+  std::unique_ptr<TBook45> fKeyline;
+  std::vector<TGameFileEntry> fGameFiles;
+  bool fStartupTasksNeedDone = true;
+  bool fDebugging = false;
+  bool fShutDown = false;
+};
+
+// The ebook of a window that is not built yet: the store alone, so that
+// ebooks can be created, opened, listed and kept across sessions.
+class TStoreOnlyEbook : public TOpenEbook {
+ public:
+  TStoreOnlyEbook(TMainController& host, Prompts& prompts) : fHost(host), fBook(prompts) {}
+  std::string FileName() const override { return fFileName; }
+  TBook45& Store() override { return fBook; }
+  bool ReadOnly() const override { return fBook.GetReadOnly(); }
+  void SetReadOnly(bool readOnly) override { fBook.SetReadOnly(readOnly); }
+  void ProgramPreferencesChanged() override {}
+  void Show() override {}
+  void Close() override;
+  // Opens (with createNewBook first creates, writing the starting position).
+  bool Open(const std::string& fileName, bool createNewBook);
+
+ private:
+  TMainController& fHost;
+  TBook45 fBook;
+  std::string fFileName;
+};
+
+class TStoreOnlyEbookFactory : public TEbookWindowFactory {
+ public:
+  explicit TStoreOnlyEbookFactory(Prompts& prompts) : fPrompts(prompts) {}
+  TOpenEbook* OpenEbookWindow(TMainController& host, const std::string& fileName,
+                              bool createNewBook) override;
+
+ private:
+  Prompts& fPrompts;
+};
+
+// Uppercase extension with its dot (".4MD"), ASCII letters only.
+std::string UpperExtension(const std::string& fileName);
+
+}  // namespace tav

@@ -1,0 +1,52 @@
+#pragma once
+// The program's own implementations of the ways controllers reach the user:
+// Qt message boxes, file dialogs and the desktop's browser.
+#include <QString>
+#include <string>
+
+#include "core/interfaces.h"
+
+class QWidget;
+
+namespace tav {
+
+// UTF-8 to QString; a "\r" (or "\r\n") becomes a line break.
+QString DisplayText(const std::string& text);
+
+class TQtPrompts : public Prompts {
+ public:
+  void Message(const std::string& text) override;
+  void Information(const std::string& text) override;
+  void Error(const std::string& text) override;
+  Answer Question(const std::string& text, bool cancel = false) override;
+  Answer Confirm(const std::string& text) override;
+  void Beep() override;
+  // While quiet, nothing is shown: questions are answered No (or Cancel) and
+  // confirmations Cancel. Used when the program ends without a user.
+  void SetQuiet(bool quiet) { fQuiet = quiet; }
+  bool Quiet() const { return fQuiet; }
+
+ private:
+  bool fQuiet = false;
+};
+
+class TQtFileDialogs : public FileDialogs {
+ public:
+  // folder may end with a proposed file name ("…/Ebooks/New Ebook.4MD").
+  // Filters are separated by ";;".
+  std::optional<std::string> OpenFile(const std::string& title, const std::string& folder,
+                                      const std::string& filter) override;
+  // Does not ask about replacing an existing file; the caller does.
+  std::optional<std::string> SaveFile(const std::string& title, const std::string& folder,
+                                      const std::string& filter) override;
+};
+
+class TQtUrlOpener : public UrlOpener {
+ public:
+  bool Open(const std::string& url) override;
+};
+
+// The window that dialogs of the moment belong to.
+QWidget* DialogParent();
+
+}  // namespace tav
