@@ -91,6 +91,10 @@ class TChessDiagram2D : public QWidget {
   void SetPrompts(Prompts* prompts) { fPrompts = prompts; }
   T2DPieceLibraryPNG* PieceLibrary() const { return fPieceLibrary; }
 
+  QSize sizeHint() const override { return QSize(400, 400); }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return width; }
+
   // Layout, for the owner and for tests.
   const DiagramGeometry& Geometry() const { return fGeometry; }
   QRect SquareRect(SquareType square) const;

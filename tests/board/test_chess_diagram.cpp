@@ -287,6 +287,17 @@ TEST_F(Diagram, AnimationSlidesThePieceAndDrawsTheLastMoveArrow) {
   EXPECT_TRUE(Yellowish(Grab(*diagram).pixel(Centre(30))));
 }
 
+TEST_F(Diagram, TheTimerDrivesTheAnimationToItsEnd) {
+  SteadyClock steady;
+  diagram->SetClock(&steady);
+  QSignalSpy finished(diagram.get(), &TChessDiagram2D::animationFinished);
+  diagram->AnimateMove({6, 25, 0, 1});
+  ASSERT_TRUE(diagram->IsAnimating());
+  EXPECT_TRUE(finished.wait(10000));
+  EXPECT_GT(diagram->AnimationFramesRendered(), 3);
+  EXPECT_EQ(diagram->SpritePosition(25), QPointF(diagram->SquareRect(25).topLeft()));
+}
+
 TEST_F(Diagram, SlowAnimationAccumulatesTimeBetweenSteps) {
   T2DPieceLibraryPNG slow;
   slow.Setup();

@@ -40,6 +40,7 @@ TEST(Snapshots, BoardsInSeveralStyles) {
   bare.ShowAlgebraicHints = false;
   bare.ChessPieceKind = kChessGraphicsMeridaBig;
   const Case cases[] = {{"board_default.png", 560, true, {}},
+                        {"board_default_small.png", 300, true, {}},
                         {"board_blue_black.png", 420, false, blue},
                         {"board_small.png", 240, true, small},
                         {"board_bare.png", 360, true, bare}};

@@ -58,7 +58,7 @@ namespace {
 constexpr int kGlyphOffset[7] = {0, 5, 4, 3, 2, 1, 0};
 // The font draws every piece at the same height; a set reads better with
 // the usual order of heights.
-constexpr double kRelativeHeight[7] = {0, 0.74, 0.87, 0.92, 0.82, 0.97, 1.0};
+constexpr double kRelativeHeight[7] = {0, 0.79, 0.88, 0.92, 0.84, 0.97, 1.0};
 
 QPainterPath GlyphPath(const QFont& font, int codePoint) {
   QPainterPath path;
