@@ -1,0 +1,441 @@
+#include "pgn/pgn_importer.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/board_key.h"
+#include "core/codes.h"
+#include "core/errors.h"
+#include "core/utils.h"
+#include "pgn/pgn_text.h"
+
+namespace tav::pgn {
+namespace {
+
+constexpr std::size_t kMaxNameCharacters = 41;
+constexpr std::size_t kPlayerNameCharacters = 80;
+// Records kept in memory after they were written or read.
+constexpr std::size_t kCachedRecords = 32;
+
+std::string Padded(int number, int minDigits) {
+  std::string digits = std::to_string(number);
+  if (static_cast<int>(digits.size()) < minDigits) {
+    digits.insert(0, static_cast<std::size_t>(minDigits) - digits.size(), '0');
+  }
+  return digits;
+}
+
+bool HasCandidate(const TPositionInformation& info, const ChessMoveType& move, int* index) {
+  for (int i = 0; i < info.NumberOfCandidates; ++i) {
+    if (MovesAreEqual(info.CandidateArray[i].Move, move)) {
+      if (index) *index = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int TPGNImportProgress::Percent() const {
+  if (FileSizeInBytes <= 0) return 0;
+  std::int64_t p = BytesReadSoFar * 100 / FileSizeInBytes;
+  return static_cast<int>(p < 0 ? 0 : p > 100 ? 100 : p);
+}
+
+std::string FormatElapsed(std::int64_t milliseconds) {
+  const std::int64_t seconds = milliseconds / 1000;
+  const std::int64_t rest = seconds % 60;
+  return std::to_string(seconds / 60) + ":" + (rest < 10 ? "0" : "") + std::to_string(rest);
+}
+
+std::string FENPositionName(const TFENNamingOptions& options, int number, int minDigits,
+                            const std::string& white, const std::string& black,
+                            const std::string& fen) {
+  switch (options.FENImportNamingInstruction) {
+    case kFENSequentialNames: {
+      const std::string suffix = "-" + Padded(number, minDigits);
+      const std::size_t room =
+          suffix.size() >= kMaxNameCharacters ? 0 : kMaxNameCharacters - suffix.size();
+      return CutToCharacters(CutToCharacters(options.FENImportStartingSequentialName, room) + suffix,
+                             kMaxNameCharacters);
+    }
+    case kFENWhitePlayerNames:
+      return CutToCharacters(white, kMaxNameCharacters);
+    case kFENBlackPlayerNames:
+      return CutToCharacters(black, kMaxNameCharacters);
+    case kFENWhiteAndBlackNames:
+      return CutToCharacters(white + "-" + black, kMaxNameCharacters);
+    case kFENNotationNames:
+      return CutToCharacters(fen, kMaxNameCharacters);
+    default:
+      return "";
+  }
+}
+
+struct TPGNImporter::CachedRecord {
+  std::string key;
+  TPositionInformation info;
+  std::uint64_t used = 0;
+};
+
+// Turns what the reader finds into ebook records.
+class TPGNImporter::Listener : public PGNMoveListener {
+ public:
+  Listener(TPGNImporter& importer, TPGNGameReader& reader) : fImporter(importer), fReader(reader) {}
+
+  void OnMove(const ChessBoardType& before, const ChessMoveType& move, int depth,
+              int ply) override {
+    TPositionInformation& info = fImporter.Load(before);
+    if (HasCandidate(info, move, nullptr)) return;
+    if (depth == 0 && !fFoundNoveltyForThisGame) {
+      fFoundNoveltyForThisGame = true;
+      // The bookmark line holds at most 500 plies; a later novelty keeps
+      // the line found before it.
+      if (ply <= kMaxPlies) {
+        fImporter.fHaveNoveltyLine = true;
+        fImporter.fBookmarkBoard = fReader.StartingBoard();
+        fImporter.fBookMarkMoves = fReader.MainLine();
+      }
+    }
+    if (info.NumberOfCandidates >= kMaxCandidates) {
+      ++fImporter.fSummary.CandidatesRefused;
+      return;
+    }
+    TCandidateRecord& c = info.CandidateArray[info.NumberOfCandidates];
+    c = TCandidateRecord{};
+    c.Move = move;
+    c.Move.Diacritic = kNoDiacritic;
+    const TNoveltyColorMarks& marks = fImporter.fRequest.theNoveltyCandidateColor;
+    c.GreenHighlight = marks.Green;
+    c.YellowHighlight = marks.Yellow;
+    c.RedHighlight = marks.Red;
+    ++info.NumberOfCandidates;
+    fImporter.Store(info);
+    ++fImporter.fSummary.CandidatesAdded;
+  }
+
+  void OnComment(const ChessBoardType& board, const std::string& rawText) override {
+    try {
+      std::vector<std::string> lines = LayOutComment(PGNBytesToUtf8(rawText));
+      if (lines.empty()) return;
+      TPositionInformation& info = fImporter.Load(board);
+      info.fComments.insert(info.fComments.end(), lines.begin(), lines.end());
+      fImporter.Store(info);
+    } catch (const std::exception& e) {
+      fImporter.CommentError(e);
+    }
+  }
+
+  void OnMoveGlyph(const ChessBoardType& before, const ChessMoveType& move, int nag) override {
+    TPositionInformation& info = fImporter.Load(before);
+    int index = 0;
+    if (!HasCandidate(info, move, &index)) return;
+    info.CandidateArray[index].Move.Diacritic = DiacriticFromNag(nag);
+    fImporter.Store(info);
+  }
+
+  void OnPositionGlyph(const ChessBoardType& board, int nag) override {
+    const InformantRateType rate = InformantRateFromNag(nag);
+    TPositionInformation& info = fImporter.Load(board);
+    info.StaticInformantRate = rate;
+    if (info.NumberOfCandidates == 0) info.BacksolvedInformantRate = rate;
+    fImporter.Store(info);
+  }
+
+  void OnVariationEnd(const ChessBoardType& board) override {
+    // The variation's last position must exist in the ebook.
+    if (!fImporter.fBook.BoardExists(board)) fImporter.Store(fImporter.Load(board));
+  }
+
+ private:
+  TPGNImporter& fImporter;
+  TPGNGameReader& fReader;
+  bool fFoundNoveltyForThisGame = false;
+};
+
+TPGNImporter::TPGNImporter(TBook45& book, Prompts& prompts, Progress& progress,
+                           TFENNamingPrompt* naming)
+    : fBook(book), fPrompts(prompts), fProgress(progress), fNaming(naming) {}
+
+TPGNImporter::~TPGNImporter() = default;
+
+void TPGNImporter::SetStartingValues(const TPGNImportRequest& request,
+                                     const TPGNImportOptions& options) {
+  fRequest = request;
+  fRequest.PlayerName = CutToCharacters(request.PlayerName, kPlayerNameCharacters);
+  fOptions = options;
+  fUserAskedToStop = false;
+}
+
+TPGNImportProgress TPGNImporter::LastProgress() const {
+  std::lock_guard<std::mutex> lock(fProgressMutex);
+  return fLastProgress;
+}
+
+bool TPGNImporter::StopRequested() {
+  if (fProgress.StopRequested()) fUserAskedToStop = true;
+  return fUserAskedToStop;
+}
+
+TPositionInformation& TPGNImporter::Load(const ChessBoardType& board) {
+  const std::string key = BoardKey(board);
+  CachedRecord* slot = nullptr;
+  for (auto& entry : fCache) {
+    if (entry->key == key) {
+      slot = entry.get();
+      break;
+    }
+  }
+  if (slot && slot->info.Board == board) {
+    slot->used = ++fCacheClock;
+    return slot->info;
+  }
+  if (!slot) {
+    if (fCache.size() < kCachedRecords) {
+      fCache.push_back(std::make_unique<CachedRecord>());
+      slot = fCache.back().get();
+    } else {
+      slot = fCache.front().get();
+      for (auto& entry : fCache) {
+        if (entry->used < slot->used) slot = entry.get();
+      }
+    }
+  }
+  // A twin (same row, other frame) is read again from the ebook, which
+  // always holds what was written.
+  slot->key.clear();
+  slot->info = TPositionInformation{};
+  slot->info.Board = board;
+  fBook.FillInEverything(slot->info);
+  slot->key = key;
+  slot->used = ++fCacheClock;
+  return slot->info;
+}
+
+void TPGNImporter::Store(TPositionInformation& info) {
+  try {
+    fBook.UpdateEverything(info);
+  } catch (...) {
+    // The record in memory may now differ from the ebook: forget it.
+    for (auto& entry : fCache) {
+      if (&entry->info == &info) entry->key.clear();
+    }
+    throw;
+  }
+}
+
+void TPGNImporter::CommentError(const std::exception& e) {
+  ++fSummary.CommentErrors;
+  fCache.clear();
+  if (fAlreadyShowedExceptionErrorMessage) return;
+  fAlreadyShowedExceptionErrorMessage = true;
+  fPrompts.Message(e.what());
+  fPrompts.Message(
+      "There was a problem interpreting a comment in the PGN file.  Move this window and note "
+      "the game information.");
+}
+
+bool TPGNImporter::PassesPlayerFilter(const PGNGameHeader& header) const {
+  switch (fRequest.GamesToImport) {
+    case kImportWhiteGamesOnly:
+      return UpperCase(fRequest.PlayerName) == UpperCase(header.White);
+    case kImportBlackGamesOnly:
+      return UpperCase(fRequest.PlayerName) == UpperCase(header.Black);
+    default:
+      return true;
+  }
+}
+
+bool TPGNImporter::NameStartingPosition(const PGNGameHeader& h, const ChessBoardType& board) {
+  TFENNamingOptions& naming = fOptions.FENNaming;
+  const bool unique = naming.FENImportDoNotOverwriteExistingNames;
+  std::string name;
+  if (naming.FENImportNamingInstruction == kFENSequentialNames) {
+    name = FENPositionName(naming, naming.FENImportStartingSequentialNumber, 4, h.White, h.Black,
+                           h.FEN);
+    while (unique && fBook.BoardNameExists(name)) {
+      ++naming.FENImportStartingSequentialNumber;
+      name = FENPositionName(naming, naming.FENImportStartingSequentialNumber, 4, h.White,
+                             h.Black, h.FEN);
+    }
+  } else {
+    const std::string base = FENPositionName(naming, 0, 0, h.White, h.Black, h.FEN);
+    name = base;
+    for (int i = 2; unique && !name.empty() && fBook.BoardNameExists(name); ++i) {
+      const std::string suffix = "(" + std::to_string(i) + ")";
+      name = CutToCharacters(base, kMaxNameCharacters - suffix.size()) + suffix;
+    }
+  }
+  if (name.empty()) return false;
+  fBook.UpdateBoardName(board, name);
+  return true;
+}
+
+void TPGNImporter::UpdateTheScreenCounters(TPGNGameReader* reader, const PGNGameHeader* header) {
+  TPGNImportProgress p;
+  p.GamesImported = fSummary.GamesImported;
+  if (reader) {
+    p.LinesRead = reader->Scanner().LinesRead();
+    p.BytesReadSoFar = reader->Scanner().Position();
+    p.FileSizeInBytes = std::max<std::int64_t>(1, fSummary.FileSize);
+  }
+  if (header) {
+    p.WhitePlayerName = header->White;
+    p.BlackPlayerName = header->Black;
+    p.Site = header->Site;
+  }
+  {
+    std::lock_guard<std::mutex> lock(fProgressMutex);
+    fLastProgress = p;
+  }
+  fProgress.Report(p.BytesReadSoFar, p.FileSizeInBytes,
+                   header ? header->White + "-" + header->Black + ", " + header->Site : "");
+}
+
+void TPGNImporter::EndOfGame(TPGNGameReader& reader) {
+  ++fSummary.GamesImported;
+  const PGNGameHeader& header = reader.Header();
+  TPositionInformation& info = Load(reader.CurrentBoard());
+  if (fOptions.ImportPutGameHeaderInLastPositionComment) {
+    for (const std::string& line : HeaderCommentLines(header)) {
+      bool present = false;
+      if (fOptions.ImportSuppressDuplicateCommentLines) {
+        for (const std::string& c : info.fComments) present = present || c == line;
+      }
+      if (!present) info.fComments.push_back(line);
+    }
+  }
+  if (info.StaticInformantRate == kNoRate) info.StaticInformantRate = ResultRate(header.RawResult);
+  Store(info);
+}
+
+void TPGNImporter::WriteNoveltyBookmark() {
+  try {
+    fBook.DeleteBookmark();
+  } catch (const std::exception&) {
+    fPrompts.Message("There was a problem deleting the bookmark.");
+  }
+  try {
+    for (std::size_t i = 0; i < fBookMarkMoves.size(); ++i) {
+      fBook.AddBookmarkPastMove(static_cast<int>(i) + 1, fBookMarkMoves[i]);
+    }
+  } catch (const std::exception&) {
+    fPrompts.Message("TEbookWindow.UpdateBookMark() Error adding past move.");
+  }
+  try {
+    fBook.AddBookmarkPosition(fBookmarkBoard);
+  } catch (const std::exception&) {
+    fPrompts.Message("TEbookWindow.UpdateBookMark() Error adding position.");
+  }
+}
+
+void TPGNImporter::Execute() {
+  const auto started = std::chrono::steady_clock::now();
+  fSummary = TPGNImportSummary{};
+  fSummary.FileName = fRequest.theFileName;
+  fHaveNoveltyLine = false;
+  fBookmarkBoard = InitialBoard();
+  fBookMarkMoves.clear();
+  fAskedForFENNamingInstructions = false;
+  fAlreadyShowedExceptionErrorMessage = false;
+  fCache.clear();
+  try {
+    Run();
+  } catch (const std::exception& e) {
+    fSummary.Error = e.what();
+  }
+  fCache.clear();
+  if (fRequest.SaveNoveltyBookmark) WriteNoveltyBookmark();
+  fSummary.FinishedProperly = !fUserAskedToStop && fSummary.Error.empty();
+  fSummary.ElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - started)
+                           .count();
+}
+
+void TPGNImporter::Run() {
+  TPGNGameReader reader(fRequest.theFileName,
+                        PGNReaderOptions{{}, 120, std::max(0, fOptions.ImportNumberOfPlies)});
+  fSummary.FileSize = reader.Scanner().FileSize();
+  // Whatever ends the run, the counts of what was read are kept.
+  struct Totals {
+    TPGNImporter& importer;
+    TPGNGameReader& reader;
+    std::int64_t positionsBefore;
+    ~Totals() {
+      TPGNImportSummary& s = importer.fSummary;
+      TPGNScanner& scanner = reader.Scanner();
+      s.MovesRead = reader.MovesRead();
+      s.SkippedMoveTokens = reader.SkippedMoveTokens();
+      s.UnbalancedVariations = reader.UnbalancedVariations();
+      s.UnterminatedComments = scanner.UnterminatedComments();
+      s.LinesRead = scanner.LinesRead();
+      s.BytesRead = scanner.Position();
+      try {
+        s.PositionsAdded = importer.fBook.NumberOfPositions() - positionsBefore;
+        importer.UpdateTheScreenCounters(&reader, nullptr);
+      } catch (...) {
+      }
+    }
+  };
+  if (fSummary.FileSize == 0) return;
+  TBook45Batch batch(fBook);
+  Totals totals{*this, reader, fBook.NumberOfPositions()};
+
+  while (!StopRequested() && reader.NextGame()) {
+    const PGNGameHeader& header = reader.Header();
+    UpdateTheScreenCounters(&reader, &header);
+    if (!PassesPlayerFilter(header)) {
+      ++fSummary.GamesFiltered;
+      continue;
+    }
+    if (!reader.SetUpStartingBoard()) {
+      ++fSummary.GamesWithBadFEN;
+      continue;
+    }
+    if (!header.FEN.empty()) {
+      if (!fAskedForFENNamingInstructions) {
+        fAskedForFENNamingInstructions = true;
+        if (fNaming && !fNaming->Ask(header.White, header.Black, header.FEN, fOptions.FENNaming)) {
+          fUserAskedToStop = true;
+        }
+      }
+      NameStartingPosition(header, reader.StartingBoard());
+      if (fUserAskedToStop) break;
+    }
+    Listener listener(*this, reader);
+    reader.ReadMoves(listener);
+    EndOfGame(reader);
+  }
+}
+
+TPGNImporterThreaded::TPGNImporterThreaded(TBook45& book, Prompts& prompts, Progress& progress,
+                                           TFENNamingPrompt* naming)
+    : fImporter(book, prompts, progress, naming) {}
+
+TPGNImporterThreaded::~TPGNImporterThreaded() {
+  if (fThread.joinable()) {
+    fImporter.AskToStop();
+    fThread.join();
+  }
+}
+
+void TPGNImporterThreaded::Start(std::function<void()> finished) {
+  TAV_ASSERT(!fThread.joinable(), "TPGNImporterThreaded.Start() the import is already running.",
+             "PGNImport");
+  fFinished = false;
+  fThread = std::thread([this, finished = std::move(finished)] {
+    pthread_setname_np(pthread_self(), "PGNImporterThr");  // 15 characters at most
+    fImporter.Execute();
+    fFinished = true;
+    if (finished) finished();
+  });
+}
+
+void TPGNImporterThreaded::Wait() {
+  if (fThread.joinable()) fThread.join();
+}
+
+}  // namespace tav::pgn

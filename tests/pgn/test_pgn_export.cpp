@@ -1,0 +1,270 @@
+#include <algorithm>
+
+#include "core/board_key.h"
+#include "core/fen.h"
+#include "core/parser.h"
+#include "pgn/pgn_export.h"
+#include "pgn/pgn_scanner.h"
+#include "pgn_test_util.h"
+
+namespace tav::pgn {
+namespace {
+
+using test::BoardAfter;
+using test::Ebook;
+using test::RecordingProgress;
+using tav::test::ReadFile;
+using tav::test::WriteFile;
+
+TPGNImportOptions NoHeaderLines() {
+  TPGNImportOptions o;
+  o.ImportPutGameHeaderInLastPositionComment = false;
+  return o;
+}
+
+const std::string kPlainHeader =
+    "\n[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n[White \"?\"]\n"
+    "[Black \"?\"]\n[Result \"*\"]\n\n";
+
+// The tree below a position, exported with default options to a new file.
+std::string ExportTree(Ebook& e, const ChessBoardType& start = InitialBoard(),
+                       TPGNExportOptions options = {}) {
+  options.PGNExportFileName = (e.Dir() / "tree.pgn").string();
+  options.PGNExportAppendOrErase = 1;
+  RecordingProgress progress;
+  TBookToPGNExporter exporter(e.Book(), e.Prompts(), progress);
+  EXPECT_TRUE(exporter.ExportToPGN(start, options));
+  return ReadFile(options.PGNExportFileName);
+}
+
+// The move text: what follows the header's empty line.
+std::string MoveText(const std::string& pgn) {
+  std::size_t body = pgn.find("\n\n", 1);
+  return body == std::string::npos ? "" : pgn.substr(body + 2);
+}
+
+TEST(PGNExportHeader, DatesResultsAndTagValues) {
+  struct Case {
+    const char *year, *month, *day, *date;
+  } dates[] = {{"2019", "3", "5", "2019.03.05"},  {"2019", "12", "31", "2019.12.31"},
+               {"1399", "1", "1", "????.01.01"},  {"2019", "13", "0", "2019.??.??"},
+               {"", "", "", "????.??.??"},        {" 2019", " 6 ", "6 ", "2019.06.06"},
+               {"19a9", "x", "32", "????.??.??"}, {"1400", "01", "09", "1400.01.09"}};
+  for (const auto& d : dates) {
+    TPGNExportOptions o;
+    o.PGNExportDateYear = d.year;
+    o.PGNExportDateMonth = d.month;
+    o.PGNExportDateDay = d.day;
+    EXPECT_EQ(ExportDate(o), d.date) << d.year << "/" << d.month << "/" << d.day;
+  }
+  EXPECT_EQ(ExportResult(1), "1-0");
+  EXPECT_EQ(ExportResult(2), "0-1");
+  EXPECT_EQ(ExportResult(3), "1/2-1/2");
+  EXPECT_EQ(ExportResult(0), "*");
+  EXPECT_EQ(ExportResult(9), "*");
+  EXPECT_EQ(TagLine("Event", "Club \"Open\" \\ 2019\r\nsecond line"),
+            "[Event \"Club \\\"Open\\\" \\\\ 2019  second line\"]\n");
+  EXPECT_EQ(TagLine("Site", std::string(90, 's')), "[Site \"" + std::string(80, 's') + "\"]\n");
+}
+
+TEST(PGNExportHeader, WrittenValuesReadBackAsTheyWere) {
+  Ebook e;
+  TPGNExportOptions o;
+  o.PGNExportEvent = "Club \"Open\" \\ 2019";
+  o.PGNExportSite = "C:\\games\\";
+  o.PGNExportWhite = "Line\nbreak";
+  o.PGNExportDateYear = "2019";
+  o.PGNExportDateMonth = "6";
+  o.PGNExportDateDay = "6";
+  ExportTree(e, InitialBoard(), o);
+  TPGNScanner scanner(e.Dir() / "tree.pgn");
+  ASSERT_TRUE(scanner.AdvanceToNextHeader());
+  PGNGameHeader h;
+  h.Assign(scanner.ReadHeader());
+  EXPECT_EQ(h.Event, o.PGNExportEvent);
+  EXPECT_EQ(h.Site, o.PGNExportSite);
+  EXPECT_EQ(h.White, "Line break");
+  EXPECT_EQ(h.Date, "2019.06.06");
+  EXPECT_EQ(DateForComment(h.Date), "2019-06-06");
+}
+
+TEST(PGNExportTree, MainLineWithVariationsInCandidateOrder) {
+  Ebook e;
+  e.Import("[Event \"a\"]\n\n1. e4 e5 *\n\n[Event \"b\"]\n\n1. d4 d5 *\n", NoHeaderLines());
+  EXPECT_EQ(ExportTree(e), kPlainHeader + "1. e4 (1. d4 d5) e5 *\n");
+}
+
+TEST(PGNExportTree, TranspositionsAndRepetitionsAreWrittenOnce) {
+  Ebook e;
+  e.Import("[Event \"a\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n\n[Event \"b\"]\n\n1. Nf3 Nc6 2. e4 e5 3. Bc4 *\n",
+           NoHeaderLines());
+  EXPECT_EQ(MoveText(ExportTree(e)), "1. e4 (1. Nf3 Nc6 2. e4 e5 3. Bc4) e5 2. Nf3 Nc6 *\n");
+  Ebook r;
+  r.Import("[Event \"a\"]\n\n1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 *\n", NoHeaderLines());
+  EXPECT_EQ(MoveText(ExportTree(r)), "1. Nf3 Nf6 2. Ng1 Ng8 *\n");
+}
+
+TEST(PGNExportTree, SymbolsRatesAndComments) {
+  Ebook e;
+  e.Import("[Event \"a\"]\n\n{Start} 1. e4 $1 {Best by test} e5 $14 2. Nf3 *\n\n"
+           "[Event \"b\"]\n\n1. d4 $2 d5 $13 *\n",
+           NoHeaderLines());
+  // The main move's rate comes right after it, before its variations.
+  EXPECT_EQ(MoveText(ExportTree(e)),
+            "{Start} 1. e4 $1 (1. d4 $2 d5 $13) {Best by test} e5 $14 2. Nf3 *\n");
+  TPGNExportOptions quiet;
+  quiet.PGNExportExportComments = false;
+  EXPECT_EQ(MoveText(ExportTree(e, InitialBoard(), quiet)),
+            "1. e4 $1 (1. d4 $2 d5 $13) e5 $14 2. Nf3 *\n");
+}
+
+TEST(PGNExportTree, CommentsKeepTheirWordsAndLinesStayShort) {
+  Ebook e;
+  const std::string longWord(100, 'w');
+  e.Import("[Event \"a\"]\n\n1. e4 e5 {" + longWord +
+               "} 2. Nf3 {one two three four five six seven eight nine ten eleven twelve "
+               "thirteen fourteen fifteen sixteen} *\n",
+           NoHeaderLines());
+  TPositionInformation afterE4;
+  afterE4.Board = BoardAfter("e4");
+  e.Book().FillInEverything(afterE4);
+  afterE4.fComments = {"a {b} (c) d", "", "e"};
+  e.Book().UpdateEverything(afterE4);
+  const std::string text = MoveText(ExportTree(e));
+  EXPECT_NE(text.find("1. e4 {a [b] (c) d e} e5"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n{" + longWord + "}\n"), std::string::npos) << text;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    EXPECT_FALSE(line.empty());
+    if (line.find(longWord) == std::string::npos) {
+      EXPECT_LE(line.size(), 78u) << line;
+    }
+    start = end + 1;
+  }
+}
+
+TEST(PGNExportTree, AStartWithoutCandidatesAndAnotherStartingPosition) {
+  Ebook e;
+  EXPECT_EQ(ExportTree(e), kPlainHeader + "*\n");
+  const std::string fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -";
+  e.Import("[FEN \"" + fen + " 0 1\"]\n\n1... Nf6 2. e5 Nd5 *\n", NoHeaderLines());
+  TPGNExportOptions o;
+  o.PGNExportECO = "B02";
+  const std::string out = ExportTree(e, BoardAfter("", fen), o);
+  EXPECT_NE(out.find("[ECO \"B02\"]\n[SetUp \"1\"]\n[FEN \"" + fen + " 1 0\"]\n\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(MoveText(out), "Nf6 1. e5 Nd5 *\n");
+  o.PGNExportECO = "?";
+  EXPECT_EQ(ExportTree(e, BoardAfter("", fen), o).find("[ECO"), std::string::npos);
+}
+
+TEST(PGNExportTree, AnIllegalCandidateIsFoundBeforeAnythingOfItIsWritten) {
+  Ebook e;
+  e.Import("[Event \"a\"]\n\n1. e4 e5 *\n", NoHeaderLines());
+  TPositionInformation start;
+  start.Board = InitialBoard();
+  e.Book().FillInEverything(start);
+  start.CandidateArray[1] = TCandidateRecord{};
+  start.CandidateArray[1].Move = {14, 44, 0, 1};  // e2-e5
+  start.NumberOfCandidates = 2;
+  e.Book().UpdateEverything(start);
+  e.Prompts().Expect("message", "TBookToPGNExporter.DoANode() 4\rIllegal move found.");
+  EXPECT_EQ(MoveText(ExportTree(e)), "1. e4 e5 *\n");
+  EXPECT_TRUE(e.Prompts().Done());
+}
+
+TEST(PGNExportTree, AStoppedExportClosesItsVariations) {
+  Ebook e;
+  std::string games;
+  for (const char* first : {"e4", "d4", "c4", "Nf3", "g3", "b3", "f4", "Nc3"}) {
+    games += "[Event \"x\"]\n\n1. " + std::string(first) +
+             " a6 2. a3 b6 3. b3 (3. h3 h6) c6 4. c3 *\n\n";
+  }
+  e.Import(games, NoHeaderLines());
+  RecordingProgress progress;
+  progress.stopAfterReports = 1;  // after 13 finished positions
+  TPGNExportOptions o;
+  o.PGNExportFileName = (e.Dir() / "stopped.pgn").string();
+  TBookToPGNExporter exporter(e.Book(), e.Prompts(), progress);
+  ASSERT_TRUE(exporter.ExportToPGN(InitialBoard(), o));
+  EXPECT_TRUE(exporter.Stopped());
+  const std::string text = MoveText(ReadFile(o.PGNExportFileName));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '('), std::count(text.begin(), text.end(), ')'));
+  EXPECT_GT(std::count(text.begin(), text.end(), '('), 0);
+  EXPECT_EQ(text.substr(text.size() - 4), ") *\n") << text;
+}
+
+TEST(PGNExportTree, ReadOnlyEbooksExportWithoutBeingWritten) {
+  Ebook e;
+  e.Import("[Event \"a\"]\n\n1. e4 e5 *\n", NoHeaderLines());
+  e.Book().CloseDatabase();
+  e.Book().OpenDatabaseReadOnly(e.Path().string());
+  EXPECT_EQ(MoveText(ExportTree(e)), "1. e4 e5 *\n");
+  EXPECT_EQ(e.Book().NumberOfBoardTags(), 0);
+}
+
+TEST(PGNExportTree, AppendingStartsOnAFreshLineAndABadFileIsReported) {
+  Ebook e;
+  e.Import("[Event \"a\"]\n\n1. e4 *\n", NoHeaderLines());
+  TPGNExportOptions o;
+  o.PGNExportFileName = (e.Dir() / "old.pgn").string();
+  WriteFile(o.PGNExportFileName, "[Event \"old\"]\n\n1. d4 *");
+  RecordingProgress progress;
+  TBookToPGNExporter exporter(e.Book(), e.Prompts(), progress);
+  ASSERT_TRUE(exporter.ExportToPGN(InitialBoard(), o));
+  EXPECT_EQ(ReadFile(o.PGNExportFileName).substr(0, 41),
+            "[Event \"old\"]\n\n1. d4 *\n\n[Event \"?\"]\n[Site");
+
+  o.PGNExportFileName = (e.Dir() / "no-such-folder" / "x.pgn").string();
+  e.Prompts().Expect("message",
+                     "TBookToPGNExporter.ExportToPGN()\rThere was a problem opening the export file.");
+  EXPECT_FALSE(exporter.ExportToPGN(InitialBoard(), o));
+  EXPECT_TRUE(e.Prompts().Done());
+}
+
+TEST(PGNExportLine, MovesCommentsAndHeader) {
+  Ebook e;
+  e.Import("[Event \"a\"]\n\n{At the start} 1. e4 {Kingside} e5 2. Nf3 {Develops} *\n",
+           NoHeaderLines());
+  TPGNExportOptions o;
+  o.PGNExportFileName = (e.Dir() / "line.pgn").string();
+  o.PGNExportAppendOrErase = 1;
+  const ChessBoardType start = InitialBoard();
+  TChessParser p;
+  std::vector<ChessMoveType> moves;
+  for (const char* san : {"e4", "e5", "Nf3"}) {
+    p.SetNotation(san);
+    ASSERT_TRUE(p.NotationIsLegal());
+    moves.push_back(p.GetChessMove());
+    p.MakeMoveNotation();
+  }
+  ASSERT_TRUE(ExportLineAsGame(e.Book(), e.Prompts(), start, moves, o));
+  EXPECT_EQ(ReadFile(o.PGNExportFileName),
+            "[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n[White \"?\"]\n"
+            "[Black \"?\"]\n[Result \"*\"]\n[ECO \"?\"]\n\n"
+            "{At the start} 1. e4 {Kingside} e5 2. Nf3 {Develops} *\n\n");
+  // From a position with Black to move, appended after a blank line.
+  o.PGNExportAppendOrErase = 0;
+  o.PGNExportExportComments = false;
+  WriteFile(o.PGNExportFileName, "[Event \"old\"]\n\n1. d4 *");
+  const ChessBoardType afterE4 = BoardAfter("e4");
+  ASSERT_TRUE(ExportLineAsGame(e.Book(), e.Prompts(), afterE4,
+                               {moves.begin() + 1, moves.end()}, o));
+  const std::string text = ReadFile(o.PGNExportFileName);
+  EXPECT_EQ(text.substr(0, 36), "[Event \"old\"]\n\n1. d4 *\n\n[Event \"?\"]\n");
+  EXPECT_NE(text.find("[ECO \"?\"]\n[SetUp \"1\"]\n[FEN \"" + GetEPDString(afterE4) + " 1 0\"]\n\n"
+                      "1. ... e5 2. Nf3 *\n\n"),
+            std::string::npos)
+      << text;
+
+  o.PGNExportFileName = (e.Dir() / "missing" / "x.pgn").string();
+  e.Prompts().Expect("message",
+                     "There was a problem opening the export file.\rCheck the folder path.");
+  EXPECT_FALSE(ExportLineAsGame(e.Book(), e.Prompts(), start, moves, o));
+}
+
+}  // namespace
+}  // namespace tav::pgn
