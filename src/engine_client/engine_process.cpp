@@ -19,6 +19,10 @@ namespace {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
+// Output read and thrown away while an engine is leaving (it may report
+// something while saving its files); more than this is a flood.
+constexpr size_t kMaxDrainedBytes = 1024 * 1024;
+
 SteadyTime After(int ms) {
   return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
 }
@@ -174,9 +178,12 @@ void TChessEngineProcess::DrainOutput() {
   char buffer[4096];
   for (;;) {
     ssize_t n = read(fOutput, buffer, sizeof buffer);
-    if (n > 0) continue;
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || errno != EAGAIN) {
+    if (n > 0) fDrained += static_cast<size_t>(n);
+    if (n > 0 && fDrained <= kMaxDrainedBytes) continue;
+    if (n < 0 && (errno == EINTR)) continue;
+    // At the end, or an engine that keeps writing instead of leaving: with
+    // our end closed, its next write fails.
+    if (n >= 0 || errno != EAGAIN) {
       close(fOutput);
       fOutput = -1;
     }

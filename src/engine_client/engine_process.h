@@ -52,6 +52,7 @@ class TChessEngineProcess {
   std::mutex fInputMutex;  // guards fInput against a close during a write
   int fInput;
   int fOutput;
+  size_t fDrained = 0;
   bool fFinished = false;
 };
 

@@ -130,27 +130,30 @@ TEST(EngineProcess, WritingToAnEngineThatHasGoneFailsQuietly) {
 }
 
 TEST(EngineProcess, FinishEndsEachKindOfEngineAndItsWholeGroup) {
+  using Ending = TChessEngineProcess::Ending;
   struct Case {
     const char* engine;
-    TChessEngineProcess::Ending ending;
+    std::vector<std::string> commands;  // the last one is answered before Finish
+    int quitWaitMs;
+    Ending ending;
   } cases[] = {
-      {"silent.sh", TChessEngineProcess::Ending::kExited},        // leaves at end of input
-      {"ignores_quit.sh", TChessEngineProcess::Ending::kKilled},  // ignores SIGTERM too
+      {"silent.sh", {}, 20000, Ending::kExited},                     // leaves at end of input
+      {"where_am_i.sh", {"quit"}, 20000, Ending::kExited},           // leaves on "quit"
+      {"flood.sh", {"uci", "go infinite"}, 20000, Ending::kExited},  // its writes fail
+      {"ignores_quit.sh", {"isready"}, 200, Ending::kKilled},        // ignores SIGTERM too
   };
   for (const Case& c : cases) {
     std::string message;
     auto process = TChessEngineProcess::Start(EngineFixture(c.engine), message);
     ASSERT_NE(process, nullptr) << message;
     const pid_t pid = process->Pid();
-    // Let the shell install its traps and start its child before it is asked to go.
-    ASSERT_EQ(process->WriteLine("isready", 1000), 0);
-    if (std::string(c.engine) == "ignores_quit.sh") {
+    for (const std::string& command : c.commands) ASSERT_EQ(process->WriteLine(command, 1000), 0);
+    if (!c.commands.empty()) {
+      // Answered: the shell has set its traps and started its child.
       pollfd p{process->OutputDescriptor(), POLLIN, 0};
       ASSERT_EQ(poll(&p, 1, 20000), 1);
     }
-    EXPECT_EQ(process->Finish(c.ending == TChessEngineProcess::Ending::kExited ? 20000 : 200, 200),
-              c.ending)
-        << c.engine;
+    EXPECT_EQ(process->Finish(c.quitWaitMs, 200), c.ending) << c.engine;
     EXPECT_TRUE(NoEngineLeft(pid)) << c.engine;
     EXPECT_TRUE(NoChildren());
   }
