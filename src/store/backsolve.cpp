@@ -11,11 +11,11 @@ namespace {
 
 // Preference order of the side to move, best first.
 constexpr std::array<InformantRateType, 9> kWhiteOrder = {
-    kWhiteWins, kWhiteBetter, kWhiteAd,   kEqual,   kUnclear,
-    kWithCompensation, kBlackAd, kBlackBetter, kBlackWins};
+    kWhiteWins,        kWhiteBetter, kWhiteAd,     kEqual,    kUnclear,
+    kWithCompensation, kBlackAd,     kBlackBetter, kBlackWins};
 constexpr std::array<InformantRateType, 9> kBlackOrder = {
-    kBlackWins, kBlackBetter, kBlackAd,   kEqual,   kUnclear,
-    kWithCompensation, kWhiteAd, kWhiteBetter, kWhiteWins};
+    kBlackWins,        kBlackBetter, kBlackAd,     kEqual,    kUnclear,
+    kWithCompensation, kWhiteAd,     kWhiteBetter, kWhiteWins};
 
 bool FavoursSideToMove(InformantRateType r, bool whiteOnMove) {
   return whiteOnMove ? (r == kWhiteWins || r == kWhiteBetter || r == kWhiteAd)
@@ -29,7 +29,8 @@ InformantRateType BetterInformantRate(InformantRateType a, InformantRateType b, 
   TAV_ASSERT(IsValidInformantRate(a) && IsValidInformantRate(b),
              "BetterInformantRate() was passed an invalid rate.", "Book45");
   if (a == kNoRate || b == kNoRate) return kNoRate;
-  if (favorUnclearOverEquality && ((a == kEqual && b == kUnclear) || (a == kUnclear && b == kEqual)))
+  if (favorUnclearOverEquality &&
+      ((a == kEqual && b == kUnclear) || (a == kUnclear && b == kEqual)))
     return kUnclear;
   if (a == kLoop || b == kLoop) {
     const InformantRateType other = a == kLoop ? b : a;

@@ -1,7 +1,7 @@
 #include "store/book45.h"
 
-#include <sqlite3.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -56,7 +56,9 @@ void RequireNoSecondRow(sql::Statement& s, const std::string& operation) {
 }
 
 // Key of a board exactly as given (names, tags, bookmark).
-std::string ExactKey(const ChessBoardType& board) { return MakeStringFromChessBoard(board); }
+std::string ExactKey(const ChessBoardType& board) {
+  return MakeStringFromChessBoard(board);
+}
 
 std::string NormalizedKey(const ChessBoardType& board, TNormalization* normalization = nullptr) {
   const TNormalization n = GetNormalization(board);
@@ -83,7 +85,9 @@ std::string CleanBoardName(const std::string& name) {
   return CutToCharacters(name, kMaxBoardNameLength);
 }
 
-std::int64_t Truncated(float value) { return std::int64_t(std::trunc(double(value))); }
+std::int64_t Truncated(float value) {
+  return std::int64_t(std::trunc(double(value)));
+}
 
 struct SchemaObject {
   const char* name;
@@ -178,7 +182,9 @@ void TBook45::EndBatch() {
 
 // ---- file ----
 
-std::string TBook45::ShortName() const { return fs::path(fFileName).filename().string(); }
+std::string TBook45::ShortName() const {
+  return fs::path(fFileName).filename().string();
+}
 
 bool TBook45::HoldsFile(const std::string& path) const {
   std::error_code ec;
@@ -205,7 +211,8 @@ bool TBook45::CreateDatabase(const std::string& fileName) {
   fFileName = fileName;
   fExpandedFileName = fs::absolute(fileName).lexically_normal().string();
   fReferenceOnly = fSessionReadOnly = false;
-  const std::string cannotDelete = "A database already exists that cannot be deleted. \r" + fileName;
+  const std::string cannotDelete =
+      "A database already exists that cannot be deleted. \r" + fileName;
   if (fs::exists(fileName)) {
     bool held = false;
     {
@@ -248,9 +255,13 @@ bool TBook45::CreateDatabase(const std::string& fileName) {
   return true;
 }
 
-void TBook45::OpenDatabase(const std::string& fileName) { Open(fileName, false); }
+void TBook45::OpenDatabase(const std::string& fileName) {
+  Open(fileName, false);
+}
 
-void TBook45::OpenDatabaseReadOnly(const std::string& fileName) { Open(fileName, true); }
+void TBook45::OpenDatabaseReadOnly(const std::string& fileName) {
+  Open(fileName, true);
+}
 
 void TBook45::Open(const std::string& fileName, bool referenceOnly) {
   TAV_ASSERT(fs::exists(fileName),
@@ -330,7 +341,9 @@ std::string TBook45::GetPragma(const std::string& name) {
   return Shown([&] { return sql::ReadPragma(fConnection, name); });
 }
 
-std::string TBook45::GetDriverName() const { return std::string("SQLite ") + sqlite3_libversion(); }
+std::string TBook45::GetDriverName() const {
+  return std::string("SQLite ") + sqlite3_libversion();
+}
 
 bool TBook45::TableExists(const std::string& name) {
   return Shown([&] { return sql::TableExists(fConnection, name); });
@@ -412,8 +425,8 @@ bool TBook45::CopyDatabaseTo(const std::string& targetFileName) {
   TAV_ASSERT(!fExpandedFileName.empty(), "TBook45.CopyDatabaseTo() fExpandedFileName is blank.",
              kUnit);
   const fs::path target = targetFileName;
-  TAV_ASSERT(target.has_parent_path(), "TBook45.CopyDatabaseTo() aTargetFileName is missing a path.",
-             kUnit);
+  TAV_ASSERT(target.has_parent_path(),
+             "TBook45.CopyDatabaseTo() aTargetFileName is missing a path.", kUnit);
   TAV_ASSERT(target.has_filename(), "TBook45.CopyDatabaseTo() aTargetFileName is blank.", kUnit);
   std::error_code ec;
   if (fs::equivalent(target, fExpandedFileName, ec)) {
@@ -443,9 +456,13 @@ bool TBook45::CopyDatabaseTo(const std::string& targetFileName) {
 
 // ---- preferences ----
 
-void TBook45::SetEbookPreferencesToDefaultSettings() { fEbookPreferences = {}; }
+void TBook45::SetEbookPreferencesToDefaultSettings() {
+  fEbookPreferences = {};
+}
 
-bool TBook45::GetReadOnly() const { return fEbookPreferences.ReadOnly || fSessionReadOnly; }
+bool TBook45::GetReadOnly() const {
+  return fEbookPreferences.ReadOnly || fSessionReadOnly;
+}
 
 void TBook45::SetReadOnly(bool readOnly) {
   if (fEbookPreferences.ReadOnly == readOnly) return;
@@ -453,15 +470,18 @@ void TBook45::SetReadOnly(bool readOnly) {
   SaveEbookPreferences();
 }
 
-void TBook45::SetWhiteAtBottom(bool whiteAtBottom) { fEbookPreferences.WhiteAtBottom = whiteAtBottom; }
+void TBook45::SetWhiteAtBottom(bool whiteAtBottom) {
+  fEbookPreferences.WhiteAtBottom = whiteAtBottom;
+}
 
-void TBook45::SetWindowState(int state) { fEbookPreferences.WindowState = state; }
+void TBook45::SetWindowState(int state) {
+  fEbookPreferences.WindowState = state;
+}
 
 void TBook45::SetNormalWindowSizePreferences(int left, int top, int width, int height,
                                              float leftPanelWidth, float bottomPanelHeight,
                                              float pastMovesPanelHeight, float commentPanelHeight,
-                                             float engineRightPanelWidth,
-                                             float enginePanelHeight) {
+                                             float engineRightPanelWidth, float enginePanelHeight) {
   TEbookPreferencesRecord& p = fEbookPreferences;
   p.NormalWindowLeft = left;
   p.NormalWindowTop = top;
@@ -603,7 +623,9 @@ void TBook45::SaveEbookPreferences() {
 
 // ---- position records ----
 
-void TBook45::FillInEverything(TPositionInformation& info) { FillInEverything(info, nullptr); }
+void TBook45::FillInEverything(TPositionInformation& info) {
+  FillInEverything(info, nullptr);
+}
 
 void TBook45::FillInEverything(TPositionInformation& info, std::vector<std::string>* commentMemo) {
   std::vector<std::string>& comments = commentMemo ? *commentMemo : info.fComments;
@@ -713,7 +735,8 @@ void TBook45::UpdateEverything(const TPositionInformation& info,
 bool TBook45::BoardExists(const ChessBoardType& board) {
   const std::string key = NormalizedKey(board);
   return Shown([&] {
-    sql::Statement s = fConnection.Prepare("SELECT rowid FROM tMainPosition WHERE fboard = :fboard");
+    sql::Statement s =
+        fConnection.Prepare("SELECT rowid FROM tMainPosition WHERE fboard = :fboard");
     s.Bind(":fboard", key);
     if (!s.Step()) return false;
     RequireNoSecondRow(s, "BoardExists");
@@ -722,8 +745,7 @@ bool TBook45::BoardExists(const ChessBoardType& board) {
 }
 
 bool TBook45::GetBacksolveInformationForThisBoard(const ChessBoardType& board,
-                                                  InformantRateType& rate,
-                                                  int& numericAssessment,
+                                                  InformantRateType& rate, int& numericAssessment,
                                                   std::uint16_t& totalVariations) {
   TNormalization n;
   const std::string key = NormalizedKey(board, &n);
@@ -768,8 +790,8 @@ void TBook45::GetKeylineInformation(const ChessBoardType& board, std::string& co
   FillInEverything(info, &comment);
   if (comment.empty() || JoinLines(comment) < "   ") return;
   const std::string& line = comment.front();
-  if (line.size() >= 3 && line[0] >= 'A' && line[0] <= 'E' && std::isdigit((unsigned char)line[1]) &&
-      std::isdigit((unsigned char)line[2])) {
+  if (line.size() >= 3 && line[0] >= 'A' && line[0] <= 'E' &&
+      std::isdigit((unsigned char)line[1]) && std::isdigit((unsigned char)line[2])) {
     code = line.substr(0, 3);
     const std::size_t start = line.find_first_not_of(' ', 3);
     description = start == std::string::npos ? "" : line.substr(start);

@@ -107,8 +107,7 @@ class TBook45 {
   // The backsolved values of a position in the shown frame. Without a row:
   // false, kNoRate, 0 variations, numericAssessment left unchanged.
   bool GetBacksolveInformationForThisBoard(const ChessBoardType& board, InformantRateType& rate,
-                                           int& numericAssessment,
-                                           std::uint16_t& totalVariations);
+                                           int& numericAssessment, std::uint16_t& totalVariations);
   std::int64_t NumberOfPositions();
   // Opening code and description from the first comment line of the
   // position ("B20 Sicilian Defence"); both empty when there is none.

@@ -41,8 +41,8 @@ inline constexpr std::string_view kCreateBookmarkPastMoves =
 
 // In the order a new ebook issues them.
 inline constexpr std::array<std::string_view, 9> kEbookCreationTexts = {
-    kCreateMainPosition,     kCreateBoardName, kCreateBoardNameIndex,
-    kCreateTraining,         kCreateSpeedLearning, kCreateBoardTag,
+    kCreateMainPosition,     kCreateBoardName,        kCreateBoardNameIndex,
+    kCreateTraining,         kCreateSpeedLearning,    kCreateBoardTag,
     kCreateEbookPreferences, kCreateBookmarkPosition, kCreateBookmarkPastMoves};
 
 }  // namespace tav

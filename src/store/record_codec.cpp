@@ -18,12 +18,20 @@ bool IsPromotionCode(std::int64_t piece) {
   return kind >= kWhiteKnight && kind <= kWhiteQueen;
 }
 
-bool OnBoard(std::int64_t square) { return square >= 0 && square <= 77 && !IsOffBoard(int(square)); }
+bool OnBoard(std::int64_t square) {
+  return square >= 0 && square <= 77 && !IsOffBoard(int(square));
+}
 
-char Encode(int value) { return char(value + 33); }
-int Decode(char c) { return int(static_cast<unsigned char>(c)) - 33; }
+char Encode(int value) {
+  return char(value + 33);
+}
+int Decode(char c) {
+  return int(static_cast<unsigned char>(c)) - 33;
+}
 
-[[noreturn]] void Damaged(const std::string& text) { throw EDatabaseProblem(text); }
+[[noreturn]] void Damaged(const std::string& text) {
+  throw EDatabaseProblem(text);
+}
 
 // Splits at "~"; an empty text has no snippets.
 std::vector<std::string> Snippets(const std::string& text) {
@@ -39,7 +47,9 @@ std::vector<std::string> Snippets(const std::string& text) {
   return parts;
 }
 
-char YesNo(bool b) { return b ? 'y' : 'n'; }
+char YesNo(bool b) {
+  return b ? 'y' : 'n';
+}
 
 }  // namespace
 
@@ -131,10 +141,17 @@ int DecodeCandidates(const std::string& text, const TNormalization& n,
     c.GreenHighlight = c.YellowHighlight = c.RedHighlight = false;
     for (std::size_t k = 5; k < p.size(); ++k) {
       switch (p[k]) {
-        case '1': c.GreenHighlight = true; break;
-        case '2': c.YellowHighlight = true; break;
-        case '3': c.RedHighlight = true; break;
-        default: Damaged("TBook45.FillInEverything() has an invalid color code.");
+        case '1':
+          c.GreenHighlight = true;
+          break;
+        case '2':
+          c.YellowHighlight = true;
+          break;
+        case '3':
+          c.RedHighlight = true;
+          break;
+        default:
+          Damaged("TBook45.FillInEverything() has an invalid color code.");
       }
     }
     c.Move = MapMove(m, n);

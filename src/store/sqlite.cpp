@@ -84,7 +84,9 @@ Statement& Statement::operator=(Statement&& other) noexcept {
   return *this;
 }
 
-Statement::~Statement() { Release(); }
+Statement::~Statement() {
+  Release();
+}
 
 void Statement::Release() noexcept {
   if (!fStmt) return;
@@ -147,9 +149,13 @@ void Statement::Run() {
   }
 }
 
-void Statement::Rewind() { sqlite3_reset(fStmt); }
+void Statement::Rewind() {
+  sqlite3_reset(fStmt);
+}
 
-int Statement::ColumnCount() const { return sqlite3_column_count(fStmt); }
+int Statement::ColumnCount() const {
+  return sqlite3_column_count(fStmt);
+}
 
 std::string Statement::ColumnName(int column) const {
   const char* n = sqlite3_column_name(fStmt, column);
@@ -169,7 +175,9 @@ bool Statement::IsNull(int column) const {
   return sqlite3_column_type(fStmt, column) == SQLITE_NULL;
 }
 
-std::int64_t Statement::Int(int column) const { return sqlite3_column_int64(fStmt, column); }
+std::int64_t Statement::Int(int column) const {
+  return sqlite3_column_int64(fStmt, column);
+}
 
 std::string Statement::Text(int column) const {
   const unsigned char* t = sqlite3_column_text(fStmt, column);
@@ -182,17 +190,27 @@ std::string Statement::Text(int column) const {
 
 Connection::Connection() : fCore(std::make_shared<ConnectionCore>()) {}
 
-Connection::Connection(const std::string& path, OpenMode mode) : Connection() { Open(path, mode); }
+Connection::Connection(const std::string& path, OpenMode mode) : Connection() {
+  Open(path, mode);
+}
 
-Connection::~Connection() { Close(); }
+Connection::~Connection() {
+  Close();
+}
 
 void Connection::Open(const std::string& path, OpenMode mode) {
   Close();
   int flags = 0;  // without SQLITE_OPEN_URI: a file name is never read as a URI
   switch (mode) {
-    case OpenMode::kReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
-    case OpenMode::kReadOnly: flags |= SQLITE_OPEN_READONLY; break;
-    case OpenMode::kCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case OpenMode::kReadWrite:
+      flags |= SQLITE_OPEN_READWRITE;
+      break;
+    case OpenMode::kReadOnly:
+      flags |= SQLITE_OPEN_READONLY;
+      break;
+    case OpenMode::kCreate:
+      flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+      break;
   }
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
@@ -214,17 +232,25 @@ void Connection::Close() noexcept {
   if (fCore) fCore->CloseDb();
 }
 
-bool Connection::IsOpen() const { return fCore && fCore->db; }
+bool Connection::IsOpen() const {
+  return fCore && fCore->db;
+}
 
-const std::string& Connection::Path() const { return fCore->path; }
+const std::string& Connection::Path() const {
+  return fCore->path;
+}
 
 bool Connection::IsReadOnly() const {
   return IsOpen() && sqlite3_db_readonly(fCore->db, "main") == 1;
 }
 
-bool Connection::InTransaction() const { return IsOpen() && !sqlite3_get_autocommit(fCore->db); }
+bool Connection::InTransaction() const {
+  return IsOpen() && !sqlite3_get_autocommit(fCore->db);
+}
 
-sqlite3* Connection::Handle() const { return fCore ? fCore->db : nullptr; }
+sqlite3* Connection::Handle() const {
+  return fCore ? fCore->db : nullptr;
+}
 
 Statement Connection::Prepare(const std::string& sql) {
   ConnectionCore& core = OpenCore(fCore, sql.c_str());
@@ -294,8 +320,8 @@ Transaction::~Transaction() {
 // ---- helpers ----
 
 bool TableExists(Connection& connection, std::string_view name) {
-  Statement s = connection.Prepare(
-      "SELECT count(*) FROM sqlite_master WHERE type='table' AND name=:name");
+  Statement s =
+      connection.Prepare("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=:name");
   s.Bind(":name", name);
   return s.Step() && s.Int(0) > 0;
 }
@@ -303,11 +329,11 @@ bool TableExists(Connection& connection, std::string_view name) {
 namespace {
 // Pragmas that only read a value; none of them changes the file.
 constexpr std::array<std::string_view, 20> kReadablePragmas = {
-    "application_id", "auto_vacuum",        "cache_size",    "checkpoint_fullfsync",
-    "encoding",       "foreign_keys",       "freelist_count", "fullfsync",
-    "integrity_check", "journal_mode",      "journal_size_limit", "locking_mode",
-    "page_count",     "page_size",          "quick_check",   "schema_version",
-    "synchronous",    "temp_store",         "user_version",  "wal_autocheckpoint"};
+    "application_id",  "auto_vacuum",  "cache_size",         "checkpoint_fullfsync",
+    "encoding",        "foreign_keys", "freelist_count",     "fullfsync",
+    "integrity_check", "journal_mode", "journal_size_limit", "locking_mode",
+    "page_count",      "page_size",    "quick_check",        "schema_version",
+    "synchronous",     "temp_store",   "user_version",       "wal_autocheckpoint"};
 }  // namespace
 
 bool IsReadablePragma(std::string_view name) {

@@ -14,29 +14,47 @@ namespace {
 // above equal (and nothing else changes).
 double WhiteValue(InformantRateType r, bool favorUnclear) {
   switch (r) {
-    case kWhiteWins: return 4;
-    case kWhiteBetter: return 3;
-    case kWhiteAd: return 2;
-    case kLoop: return 1.5;
-    case kEqual: return 1;
-    case kUnclear: return favorUnclear ? 1.2 : 0.5;
-    case kWithCompensation: return 0;
-    case kBlackAd: return -2;
-    case kBlackBetter: return -3;
-    case kBlackWins: return -4;
-    default: return 0;
+    case kWhiteWins:
+      return 4;
+    case kWhiteBetter:
+      return 3;
+    case kWhiteAd:
+      return 2;
+    case kLoop:
+      return 1.5;
+    case kEqual:
+      return 1;
+    case kUnclear:
+      return favorUnclear ? 1.2 : 0.5;
+    case kWithCompensation:
+      return 0;
+    case kBlackAd:
+      return -2;
+    case kBlackBetter:
+      return -3;
+    case kBlackWins:
+      return -4;
+    default:
+      return 0;
   }
 }
 
 InformantRateType Mirror(InformantRateType r) {
   switch (r) {
-    case kWhiteWins: return kBlackWins;
-    case kWhiteBetter: return kBlackBetter;
-    case kWhiteAd: return kBlackAd;
-    case kBlackAd: return kWhiteAd;
-    case kBlackBetter: return kWhiteBetter;
-    case kBlackWins: return kWhiteWins;
-    default: return r;
+    case kWhiteWins:
+      return kBlackWins;
+    case kWhiteBetter:
+      return kBlackBetter;
+    case kWhiteAd:
+      return kBlackAd;
+    case kBlackAd:
+      return kWhiteAd;
+    case kBlackBetter:
+      return kWhiteBetter;
+    case kBlackWins:
+      return kWhiteWins;
+    default:
+      return r;
   }
 }
 

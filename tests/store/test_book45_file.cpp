@@ -27,7 +27,8 @@ const std::string kOlder105 =
 // The schema as `sqlite3 .schema` prints it: each creation text and ";".
 std::string Schema(const std::string& path) {
   sql::Connection c(path, sql::OpenMode::kReadOnly);
-  sql::Statement s = c.Prepare("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid");
+  sql::Statement s =
+      c.Prepare("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid");
   std::string text;
   while (s.Step()) text += s.Text(0) + ";\n";
   return text;
@@ -136,16 +137,19 @@ TEST_F(EbookFile, FilesThatAreNotEbooksStayByteForByteUnchanged) {
          c.Execute("INSERT INTO tGames VALUES (1, 0)");
          c.Execute("PRAGMA user_version=104;");
        }},
-      {"empty database", [](const std::string& p) { sql::Connection c(p, sql::OpenMode::kCreate);
-         c.Execute("CREATE TABLE other (x INT)"); }},
-      {"empty file", [](const std::string& p) { WriteFile(p, ""); }},
-      {"text file", [](const std::string& p) {
-         WriteFile(p, std::string(4096, 'x') + "\n[Event \"?\"]\n");
+      {"empty database",
+       [](const std::string& p) {
+         sql::Connection c(p, sql::OpenMode::kCreate);
+         c.Execute("CREATE TABLE other (x INT)");
        }},
+      {"empty file", [](const std::string& p) { WriteFile(p, ""); }},
+      {"text file",
+       [](const std::string& p) { WriteFile(p, std::string(4096, 'x') + "\n[Event \"?\"]\n"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string p = (dir / (std::string("x") + std::to_string(&c - cases.data()) + ".4MD")).string();
+    const std::string p =
+        (dir / (std::string("x") + std::to_string(&c - cases.data()) + ".4MD")).string();
     c.make(p);
     const std::string before = ReadFile(p);
     ScriptedPrompts prompts;  // nothing is shown: the caller reports the exception
@@ -154,8 +158,8 @@ TEST_F(EbookFile, FilesThatAreNotEbooksStayByteForByteUnchanged) {
       book.OpenDatabase(p);
       FAIL() << "opened as an ebook";
     } catch (const ENotAnEbook& e) {
-      EXPECT_EQ(std::string(e.what()), "The file " + fs::path(p).filename().string() +
-                                           " is not an ebook.");
+      EXPECT_EQ(std::string(e.what()),
+                "The file " + fs::path(p).filename().string() + " is not an ebook.");
     }
     EXPECT_FALSE(book.IsOpen());
     EXPECT_EQ(ReadFile(p), before);
@@ -206,9 +210,9 @@ TEST_F(EbookFile, ANewerDataVersionIsUsedReadOnlyForTheSession) {
 // Files of older data versions, made the way older programs left them.
 std::string MakeOldEbook(const fs::path& path, int version) {
   sql::Connection c(path.string(), sql::OpenMode::kCreate);
-  for (std::string_view text : {kCreateMainPosition, kCreateBoardName, kCreateBoardNameIndex,
-                                kCreateTraining, kCreateBoardTag, kCreateBookmarkPosition,
-                                kCreateBookmarkPastMoves})
+  for (std::string_view text :
+       {kCreateMainPosition, kCreateBoardName, kCreateBoardNameIndex, kCreateTraining,
+        kCreateBoardTag, kCreateBookmarkPosition, kCreateBookmarkPastMoves})
     c.Execute(std::string(text));
   if (version == 103) {
     c.Execute("CREATE TABLE tEbookPreferences106 (fread_only INT, fwindow_left INT)");
@@ -221,10 +225,11 @@ std::string MakeOldEbook(const fs::path& path, int version) {
     c.Execute("CREATE TABLE tSpeedLearning (fboard CHAR(70) PRIMARY KEY, fmove CHAR(4), fold INT)");
     c.Execute("INSERT INTO tSpeedLearning VALUES ('a', 'e2e4', 1), ('b', 'd2d4', 2)");
   }
-  c.Prepare("INSERT INTO tMainPosition (fboard, fstatic_informant_rate, fbacksolved_informant_rate,"
-            " ftotal_variations_in_tree, fnumeric_assessment, fcertainty, fopening_code, fcomments,"
-            " fscript_commands, fcandidate_moves, funcandidate_moves) VALUES (:k, 2, 2, 5, 35, 1,"
-            " 'C20', 'old comment\r\n', '', '', '')")
+  c.Prepare(
+       "INSERT INTO tMainPosition (fboard, fstatic_informant_rate, fbacksolved_informant_rate,"
+       " ftotal_variations_in_tree, fnumeric_assessment, fcertainty, fopening_code, fcomments,"
+       " fscript_commands, fcandidate_moves, funcandidate_moves) VALUES (:k, 2, 2, 5, 35, 1,"
+       " 'C20', 'old comment\r\n', '', '', '')")
       .Bind(":k", BoardKey(InitialBoard()))
       .Run();
   c.Execute("PRAGMA user_version=" + std::to_string(version) + ";");

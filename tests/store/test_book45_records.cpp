@@ -34,7 +34,8 @@ std::string JoinRanks(const std::vector<std::string>& r) {
 }
 
 std::string SwapCase(std::string s) {
-  for (char& c : s) c = std::isupper((unsigned char)c) ? char(std::tolower(c)) : char(std::toupper(c));
+  for (char& c : s)
+    c = std::isupper((unsigned char)c) ? char(std::tolower(c)) : char(std::toupper(c));
   return s;
 }
 
@@ -108,11 +109,13 @@ std::vector<Scene> Scenes() {
        {"e8g8", "e8c8", "f6h5"},
        "r3k2r/pppqbppp/2np1n2/4p3/2B1P1b1/2NP1N2/PPP2PPP/R1BQK2R w KQkq -",
        {"e1g1"}},
-      {"promotions, no castling", "8/1P4k1/8/8/8/8/5K2/8 w - -",
+      {"promotions, no castling",
+       "8/1P4k1/8/8/8/8/5K2/8 w - -",
        {"b7b8q", "b7b8n", "f2g3"},
        "8/1P3k2/8/8/8/8/5K2/8 b - -",
        {"f7g7"}},
-      {"pawnless, king on the queen's wing", "8/8/3k4/8/8/8/1R6/2K5 w - -",
+      {"pawnless, king on the queen's wing",
+       "8/8/3k4/8/8/8/1R6/2K5 w - -",
        {"b2b6", "c1d2", "b2d2"},
        "8/8/2k5/8/8/8/1R6/2K5 b - -",
        {"c6d6"}},
@@ -337,10 +340,10 @@ TEST_F(PositionRecords, AssessmentIsClampedAndCountsSaturate) {
     int stored;
     int read;
   } cases[] = {
-      {40000, false, 32767, 32767},   {-40000, false, -32767, -32767},
-      {32767, false, 32767, 32767},   {-32767, false, -32767, -32767},
+      {40000, false, 32767, 32767},    {-40000, false, -32767, -32767},
+      {32767, false, 32767, 32767},    {-32767, false, -32767, -32767},
       {-32768, false, -32768, -32768}, {0, false, 0, 0},
-      {40000, true, -32767, 32767},   {-32768, true, -32768, -32768},
+      {40000, true, -32767, 32767},    {-32768, true, -32768, -32768},
       {-32767, true, 32767, -32767},
   };
   for (const auto& c : cases) {
@@ -350,7 +353,8 @@ TEST_F(PositionRecords, AssessmentIsClampedAndCountsSaturate) {
     w.NumericAssessment = c.written;
     book.UpdateEverything(w);
     sql::Connection raw(path, sql::OpenMode::kReadOnly);
-    sql::Statement s = raw.Prepare("SELECT fnumeric_assessment FROM tMainPosition WHERE fboard = :k");
+    sql::Statement s =
+        raw.Prepare("SELECT fnumeric_assessment FROM tMainPosition WHERE fboard = :k");
     s.Bind(":k", BoardKey(w.Board));
     ASSERT_TRUE(s.Step());
     EXPECT_EQ(s.Int(0), c.stored);
@@ -360,8 +364,9 @@ TEST_F(PositionRecords, AssessmentIsClampedAndCountsSaturate) {
     EXPECT_EQ(r.NumericAssessment, c.read);
   }
   // Values written by other programs are clamped and saturated on reading too.
-  RawExecute(path, "UPDATE tMainPosition SET fnumeric_assessment = 40000, "
-                   "ftotal_variations_in_tree = 70000");
+  RawExecute(path,
+             "UPDATE tMainPosition SET fnumeric_assessment = 40000, "
+             "ftotal_variations_in_tree = 70000");
   TPositionInformation r;
   r.Board = white;
   book.FillInEverything(r);
@@ -392,7 +397,8 @@ TEST_F(PositionRecords, EnPassantNoneStaysNoneInEveryFrame) {
     w.NumberOfUnCandidates = 1;
     book.UpdateEverything(w);
     sql::Connection raw(path, sql::OpenMode::kReadOnly);
-    sql::Statement s = raw.Prepare("SELECT funcandidate_moves FROM tMainPosition WHERE fboard = :k");
+    sql::Statement s =
+        raw.Prepare("SELECT funcandidate_moves FROM tMainPosition WHERE fboard = :k");
     s.Bind(":k", BoardKey(board));
     ASSERT_TRUE(s.Step());
     EXPECT_EQ(s.Text(0).substr(8, 1), "!");
@@ -413,33 +419,42 @@ TEST_F(PositionRecords, DamagedRowsRaiseDatabaseProblems) {
     int rate;
     std::string error;
   } cases[] = {
-      {"31 candidates", [] {
+      {"31 candidates",
+       [] {
          std::string s;
          for (int i = 0; i < 31; ++i) s += std::string(i ? "~" : "") + "/C!\"}";
          return s;
-       }(), "", 3, "TBook45.FillInEverything() found 31 candidates, more than 30. The database is damaged."},
+       }(),
+       "", 3,
+       "TBook45.FillInEverything() found 31 candidates, more than 30. The database is damaged."},
       {"missing delimiter", "/C!\"1", "", 3,
        "TBook45.FillInEverything() is missing a delimiter in the candidate field."},
       {"short snippet", "/C}", "", 3,
        "TBook45.FillInEverything() is missing a delimiter in the candidate field."},
       {"empty snippet", "/C!\"}~", "", 3,
        "TBook45.FillInEverything() is missing a delimiter in the candidate field."},
-      {"bad colour code", "/C!\"}14", "", 3, "TBook45.FillInEverything() has an invalid color code."},
+      {"bad colour code", "/C!\"}14", "", 3,
+       "TBook45.FillInEverything() has an invalid color code."},
       {"square off the board", "=C!\"}", "", 3,
        "TBook45.FillInEverything() has an invalid candidate move. The database is damaged."},
-      {"square far off", "\x7f" "C!\"}", "", 3,
-       "TBook45.FillInEverything() has an invalid candidate move. The database is damaged."},
+      {"square far off",
+       "\x7f"
+       "C!\"}",
+       "", 3, "TBook45.FillInEverything() has an invalid candidate move. The database is damaged."},
       {"promotion to a king", "/C'\"}", "", 3,
        "TBook45.FillInEverything() has an invalid candidate move. The database is damaged."},
       {"diacritic 0", "/C!!}", "", 3,
        "TBook45.FillInEverything() has an invalid candidate move. The database is damaged."},
       {"diacritic 8", "/C!)}", "", 3,
        "TBook45.FillInEverything() has an invalid candidate move. The database is damaged."},
-      {"31 uncandidates", "", [&] {
+      {"31 uncandidates", "",
+       [&] {
          std::string s;
          for (int i = 0; i < 31; ++i) s += (i ? "~" : "") + ok;
          return s;
-       }(), 3, "TBook45.FillInEverything() found 31 uncandidates, more than 30. The database is damaged."},
+       }(),
+       3,
+       "TBook45.FillInEverything() found 31 uncandidates, more than 30. The database is damaged."},
       {"uncandidate text length", "", ok + "~", 3,
        "UpdateEverything() theUnCandidateMovesString length is wrong."},
       {"uncandidate snippet length", "", ok.substr(0, 13) + "~~" + ok, 3,
@@ -459,9 +474,10 @@ TEST_F(PositionRecords, DamagedRowsRaiseDatabaseProblems) {
     SCOPED_TRACE(c.what);
     RawExecute(path, "DELETE FROM tMainPosition");
     sql::Connection raw(path, sql::OpenMode::kReadWrite);
-    raw.Prepare("INSERT INTO tMainPosition (fboard, fstatic_informant_rate, "
-                "fbacksolved_informant_rate, fcandidate_moves, funcandidate_moves) VALUES (:k, :r, "
-                "3, :c, :u)")
+    raw.Prepare(
+           "INSERT INTO tMainPosition (fboard, fstatic_informant_rate, "
+           "fbacksolved_informant_rate, fcandidate_moves, funcandidate_moves) VALUES (:k, :r, "
+           "3, :c, :u)")
         .Bind(":k", BoardKey(InitialBoard()))
         .Bind(":r", c.rate)
         .Bind(":c", c.candidates)
@@ -490,8 +506,9 @@ TEST_F(PositionRecords, ImpossibleRowCountsAreAssertions) {
              "fcandidate_moves TEXT, funcandidate_moves TEXT)");
   for (int i = 0; i < 2; ++i) {
     sql::Connection raw(path, sql::OpenMode::kReadWrite);
-    raw.Prepare("INSERT INTO tMainPosition (fboard, fstatic_informant_rate, "
-                "fbacksolved_informant_rate) VALUES (:k, 9, 9)")
+    raw.Prepare(
+           "INSERT INTO tMainPosition (fboard, fstatic_informant_rate, "
+           "fbacksolved_informant_rate) VALUES (:k, 9, 9)")
         .Bind(":k", BoardKey(InitialBoard()))
         .Run();
   }

@@ -156,8 +156,8 @@ TEST_F(SideTables, BookmarksRoundTrip) {
   EXPECT_FALSE(book.ReadBookmarkPastMove(1, move));
 
   // A line with a promotion and annotation symbols, stored ply by ply.
-  const std::vector<ChessMoveType> line = {{14, 34, 0, 2}, {64, 44, 0, 1}, {16, 25, 0, 7},
-                                           {61, 70, 11, 4}};
+  const std::vector<ChessMoveType> line = {
+      {14, 34, 0, 2}, {64, 44, 0, 1}, {16, 25, 0, 7}, {61, 70, 11, 4}};
   book.SaveBookmark(start, line);
   ASSERT_TRUE(book.ReadBookmarkPosition(board));
   EXPECT_EQ(board, start);

@@ -56,8 +56,8 @@ TEST_F(SqliteLayer, ReadOnlyConnectionRefusesWritesWithSqliteText) {
 TEST_F(SqliteLayer, NamedParametersRoundTripTextExactly) {
   Connection c = Make();
   // Quotes, trailing blanks and SQL-looking text are data, never statement text.
-  const std::vector<std::string> keys = {"plain", "it's", "trailing   ", "x'); DROP TABLE t; --",
-                                         std::string("nul\0inside", 10), ""};
+  const std::vector<std::string> keys = {
+      "plain", "it's", "trailing   ", "x'); DROP TABLE t; --", std::string("nul\0inside", 10), ""};
   for (size_t i = 0; i < keys.size(); ++i)
     c.Prepare("INSERT INTO t (k, v) VALUES (:k, :v)").Bind(":k", keys[i]).Bind(":v", int(i)).Run();
   for (size_t i = 0; i < keys.size(); ++i) {
