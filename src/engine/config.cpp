@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "output.h"
+#include "tt.h"
 
 namespace corvane {
 
@@ -52,17 +53,9 @@ int64_t ConfigValue(ConfigKey key) { return gConfig[key].value; }
 const char* ConfigText(ConfigKey key) { return gConfig[key].text; }
 
 bool ParseSize(const char* text, int64_t* bytes) {
-  errno = 0;
-  char* end = nullptr;
-  long long v = strtoll(text, &end, 10);
-  if (end == text || errno || v < 1) return false;
-  int64_t factor = 1;
-  if (*end == 'K' || *end == 'k')
-    factor = 1024, ++end;
-  else if (*end == 'M' || *end == 'm')
-    factor = 1048576, ++end;
-  if (*end || v > 1024 * 1048576LL / factor) return false;
-  *bytes = v * factor;
+  uint64_t v = 0;
+  if (!ParseHashSize(text, &v) || v < 1 || v > kMaxHashBytes) return false;
+  *bytes = int64_t(v);
   return true;
 }
 
@@ -97,9 +90,9 @@ void PrintConfig() {
         break;
       case kSize:
         if (e.value >= 1048576)
-          Reply("%s %dM\n", e.name, int(e.value / 1048576));
+          Reply("%s %lldM\n", e.name, (long long)(e.value / 1048576));
         else
-          Reply("%s %dK\n", e.name, int(e.value / 1024));
+          Reply("%s %lldK\n", e.name, (long long)(e.value / 1024));
         break;
     }
   }
@@ -181,7 +174,8 @@ void ReadConfigFile(const char* name) {
         continue;
       }
       if (v != e->value)
-        Log("Warning: %s changed, default=%d, newvalue=%d\n", e->name, int(e->value), int(v));
+        Log("Warning: %s changed, default=%lld, newvalue=%lld\n", e->name, (long long)e->value,
+            (long long)v);
       e->value = v;
     }
   }

@@ -15,7 +15,7 @@ const char* ConfigText(ConfigKey key);   // string keys
 // changes nothing) when the text is not a valid value for the key.
 bool ConfigSet(ConfigKey key, const char* text);
 // A size: a decimal number with an optional K/k or M/m suffix; false when
-// malformed or outside 1 byte .. 1024 MB.
+// malformed or outside 1 byte .. the largest hash budget.
 bool ParseSize(const char* text, int64_t* bytes);
 // Prints the table with the current values (option -C).
 void PrintConfig();

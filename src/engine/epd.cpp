@@ -101,14 +101,10 @@ void TestCheck(bool iterationCompleted) {
 
 int RunTestSuite(const char* fileName, int seconds, int extraPlies) {
   Log("Testing %s, %d seconds, extra ply %d\n", fileName, seconds, extraPlies);
+  FILE* suite = OpenReported(fileName, "r");
+  if (!suite) return 1;
   FILE* results = OpenReported(kResultsLog, "a");
   FILE* failed = OpenReported(kFailedFile, "w");
-  FILE* suite = OpenReported(fileName, "r");
-  if (!suite) {
-    if (results) fclose(results);
-    if (failed) fclose(failed);
-    return 1;
-  }
   SetUpGame(nullptr);
   gExtraPlies = extraPlies;
   if (results) {
@@ -167,8 +163,7 @@ int RunTestSuite(const char* fileName, int seconds, int extraPlies) {
 
     ClearKillers();
     ClearHistory();
-    std::string diagram = Diagram(gPosition, gGame.plies);
-    ShowText(diagram.c_str(), false);
+    if (gPrintDiagram) ShowText(Diagram(gPosition, gGame.plies).c_str(), false);
     gSoftLimit = gHardLimit = int64_t(seconds) * 100;
     gSolved = false;
     gSolvedIterations = 0;

@@ -130,7 +130,7 @@ int ParseOptions(int argc, char** argv, CommandLine* cl) {
         case 'h':
           ok = ParseSize(arg, &bytes) && ConfigSet(kHash, arg);
           if (ok)
-            Log("Hash size %d\n", int(bytes));
+            Log("Hash size %lld\n", (long long)bytes);
           else
             fprintf(stderr, "%s: invalid option -- %c\n", program, c);
           break;

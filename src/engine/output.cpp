@@ -126,16 +126,6 @@ const char* FormatScore(int score, char* buf) {
   return buf;
 }
 
-const char* FormatSize(int64_t bytes, char* buf) {
-  if (bytes >= 1048576)
-    snprintf(buf, 32, "%dM", int(bytes / 1048576));
-  else if (bytes >= 1024)
-    snprintf(buf, 32, "%dK", int(bytes / 1024));
-  else
-    snprintf(buf, 32, "%d", int(bytes));
-  return buf;
-}
-
 void FatalExit(int status) {
   fflush(stdout);
   CloseLogFile();

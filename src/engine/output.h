@@ -34,8 +34,6 @@ int64_t CpuCentis();
 const char* FormatTime(int64_t centis, char* buf);
 // Pawns with two decimals, or "#%02d" / "-#%02d" for mates in N moves.
 const char* FormatScore(int score, char* buf);
-// "%dM", "%dK" or "%d" for a byte count.
-const char* FormatSize(int64_t bytes, char* buf);
 // Moves to mate for a mate score: positive when winning, negative when being
 // mated, 0 for an ordinary score.
 int MateMoves(int score);

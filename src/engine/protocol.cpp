@@ -952,7 +952,7 @@ int MainLoop() {
       SearchTurn();
       continue;
     }
-    if (gProtocol == kConsole && !InputWaiting()) Log("corvane: ");
+    if (gProtocol == kConsole) Log("corvane: ");
     if (ReadLine(line) < 0) break;
     ExecuteCommand(line);
   }

@@ -291,7 +291,8 @@ void ClockCheck() {
   if (!gPondering && elapsed >= gSoftLimit && !(gInTrouble && elapsed <= gHardLimit))
     gAbort = true;
   ReportPeriodic();
-  PollInputDuringSearch();
+  // A test suite is a batch run: its searches end by the clock alone.
+  if (!gTestSuiteRunning) PollInputDuringSearch();
 }
 
 bool OwnKingAttacked(const Position& p) {

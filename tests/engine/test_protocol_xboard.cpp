@@ -1,0 +1,167 @@
+// Scripted xboard sessions with the corvane binary: features, ping, moves
+// both ways, illegal moves, time controls, edit mode and analysis.
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "corvane_session.h"
+#include "support.h"
+
+namespace tav::test {
+namespace {
+
+std::string MoveOf(const std::string& line) {
+  // "move e7e8=q" -> "e7e8q", as stockfish lists it
+  std::string m = line.substr(5);
+  m.erase(std::remove(m.begin(), m.end(), '='), m.end());
+  return m;
+}
+
+bool IsLegal(const std::string& stockfish, const std::string& fen, const std::string& move) {
+  std::vector<std::string> legal = StockfishLegalMoves(stockfish, fen);
+  return std::find(legal.begin(), legal.end(), move) != legal.end();
+}
+
+void StartXboard(CorvaneSession& s) {
+  s.Send("xboard");
+  s.Send("protover 2");
+  s.WaitForPrefix("feature ping=1");
+}
+
+TEST(CorvaneXboard, FeaturesComeInOrderAndPingIsAnswered) {
+  CorvaneSession s;
+  StartXboard(s);
+  const std::vector<std::string>& lines = s.Lines();
+  // The banner is a log line of the console mode the engine starts in.
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "Corvane 1.0.1");
+  EXPECT_EQ(lines[1], "feature done=0");
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 6, lines.end()),
+            (std::vector<std::string>{"feature setboard=1", "feature analyze=1",
+                                      "feature setboard=1", "feature myname=\"Corvane 1.0.1\"",
+                                      "feature done=1", "feature ping=1"}));
+  s.Send("ping 7");
+  EXPECT_EQ(s.WaitForPrefix("pong"), "pong 7");
+  s.Send("quit");
+  EXPECT_EQ(s.Finish(), 0);
+}
+
+TEST(CorvaneXboard, PlaysLegalMovesAndRefusesIllegalOnes) {
+  TAV_REQUIRE_TOOL(stockfish, "stockfish");
+  CorvaneSession s;
+  StartXboard(s);
+  s.Send("new");
+  s.Send("easy");
+  s.Send("sd 3");
+  s.Send("force");
+  s.Send("e2e4");
+  s.Send("e7e5");
+  s.Send("go");
+  std::string first = MoveOf(s.WaitForPrefix("move "));
+  EXPECT_TRUE(IsLegal(stockfish, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
+                      first))
+      << first;
+  // Refused: a pawn moving backwards, squares off the board, a move of the
+  // side not to move.
+  for (const char* bad : {"e5e6", "h9h1", "d2d4"}) {
+    s.Send(bad);
+    std::string reply = s.WaitForPrefix("Illegal move: ");
+    EXPECT_NE(reply.find(std::string(bad).substr(0, 2)), std::string::npos) << reply;
+  }
+  // The game goes on with a legal reply.
+  s.Send("b8c6");
+  std::string second = MoveOf(s.WaitForPrefix("move "));
+  EXPECT_FALSE(second.empty());
+  s.Send("quit");
+  EXPECT_EQ(s.Finish(), 0);
+}
+
+TEST(CorvaneXboard, StIsInSeconds) {
+  CorvaneSession s;
+  StartXboard(s);
+  s.Send("new");
+  s.Send("easy");
+  s.Send("setboard r1bq1rk1/pp2bppp/2n1pn2/2pp4/2PP4/2N1PN2/PP2BPPP/R1BQK2R w KQ - 0 7");
+  s.Send("st 1");
+  s.Send("ping 1");
+  s.WaitForPrefix("pong 1");
+  auto start = std::chrono::steady_clock::now();
+  s.Send("go");
+  s.WaitForPrefix("move ");
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start)
+                .count();
+  // One second per move: neither a hundredth of it nor unbounded.
+  EXPECT_GE(ms, 900);
+  EXPECT_LT(ms, 20000);
+}
+
+TEST(CorvaneXboard, LevelAndClockGiveTheTimeAllocation) {
+  struct Case {
+    const char* level;
+    const char* time;
+    const char* allocated;
+  };
+  const Case cases[] = {
+      {"level 40 5 0", "time 30000", "Time allocated: 7.50"},
+      {"level 0 2:30 12", "time 15000", "Time allocated: 15.00"},
+      {"level 0 5 0", "time 400", "Time allocated: 0.05"},
+      {"level 40 5 0", "time 800", "Time allocated: 0.10"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    CorvaneSession s({"-l", (dir / "log.txt").string()});
+    StartXboard(s);
+    s.Send("new");
+    s.Send("easy");
+    s.Send(c.level);
+    s.Send(c.time);
+    s.Send("otim 30000");
+    s.Send("sd 2");
+    s.Send("go");
+    s.WaitForPrefix("move ");
+    s.Send("quit");
+    EXPECT_EQ(s.Finish(), 0);
+    EXPECT_NE(ReadFile(dir / "log.txt").find(std::string(c.allocated) + "\n"), std::string::npos)
+        << c.level << " " << c.time;
+  }
+}
+
+TEST(CorvaneXboard, EditModeSetsUpThePosition) {
+  TAV_REQUIRE_TOOL(stockfish, "stockfish");
+  CorvaneSession s;
+  StartXboard(s);
+  s.Send("new");
+  s.Send("easy");
+  s.Send("force");
+  for (const char* line : {"edit", "#", "Ke1", "Ra1", "Pz9", "Hb2", "c", "Ke8", "Pd7", "xd7", "."})
+    s.Send(line);
+  s.Send("sd 3");
+  s.Send("go");
+  std::string move = MoveOf(s.WaitForPrefix("move "));
+  EXPECT_TRUE(IsLegal(stockfish, "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", move)) << move;
+  s.Send("quit");
+  EXPECT_EQ(s.Finish(), 0);
+}
+
+TEST(CorvaneXboard, AnalyzeReportsStatusAndExits) {
+  CorvaneSession s;
+  StartXboard(s);
+  s.Send("new");
+  s.Send("force");
+  s.Send("e2e4");
+  s.Send("analyze");
+  s.Send(".");
+  std::string stat = s.WaitForPrefix("stat01: ");
+  EXPECT_FALSE(stat.empty());
+  s.Send("exit");
+  s.Send("ping 9");
+  s.WaitForPrefix("pong 9");
+  s.Send("quit");
+  EXPECT_EQ(s.Finish(), 0);
+  EXPECT_EQ(s.CountPrefix("move "), 0);
+}
+
+}  // namespace
+}  // namespace tav::test
