@@ -1,0 +1,46 @@
+#include "pgn/pasted_pgn.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "core/errors.h"
+
+namespace tav::pgn {
+namespace {
+
+constexpr const char* kCannotCreate = "A temporary file for pasting PGN could not be created.";
+
+bool IsPrivateFolder(const std::filesystem::path& folder) {
+  struct stat st {};
+  return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+TPastedPGNFile::TPastedPGNFile(const std::filesystem::path& temporaryFolder,
+                               const std::string& text) {
+  if (!IsPrivateFolder(temporaryFolder)) throw EFileProblem(kCannotCreate);
+  std::string name = (temporaryFolder / "CLIPBRD-XXXXXX.PGN").string();
+  const int fd = ::mkstemps(name.data(), 4);
+  if (fd < 0) throw EFileProblem(kCannotCreate);
+  fPath = name;
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 || written != text.size()) {
+    ::unlink(fPath.c_str());
+    throw EFileProblem(kCannotCreate);
+  }
+}
+
+TPastedPGNFile::~TPastedPGNFile() { ::unlink(fPath.c_str()); }
+
+}  // namespace tav::pgn
