@@ -78,14 +78,15 @@ int RunFen(const std::vector<std::string>& args) {
   return 0;
 }
 
-const Registrar kPerft{{"perft", "<FEN|startpos> <depth> [--divide]",
-                        "counts the leaf nodes of the legal move tree; --divide lists each move's count first",
-                        RunPerft}};
+const Registrar kPerft{
+    {"perft", "<FEN|startpos> <depth> [--divide]",
+     "counts the leaf nodes of the legal move tree; --divide lists each move's count first",
+     RunPerft}};
 const Registrar kMoves{{"moves", "<FEN|startpos>",
                         "lists the legal moves in short algebraic notation, in the parser's order",
                         RunMoves}};
-const Registrar kKey{{"key", "<FEN|startpos>", "prints the 70-character board key of the position",
-                      RunKey}};
+const Registrar kKey{
+    {"key", "<FEN|startpos>", "prints the 70-character board key of the position", RunKey}};
 const Registrar kFen{{"fen", "<FEN|startpos> [move...]",
                       "plays the moves (short algebraic or coordinates) and prints the FEN",
                       RunFen}};

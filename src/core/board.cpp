@@ -6,7 +6,9 @@ namespace tav {
 
 namespace {
 
-constexpr int LinearIndex(int square) { return square - 2 * (square / 10); }
+constexpr int LinearIndex(int square) {
+  return square - 2 * (square / 10);
+}
 
 void Damaged(const char* what) {
   throw EDatabaseProblem(std::string(what) + " The database is damaged.");
@@ -117,13 +119,20 @@ void CheckStoredMove(const ChessMoveType& move) {
 }
 
 std::array<std::uint8_t, 14> UnMoveToBytes(const TUnMove& u) {
-  return {std::uint8_t(u.FromSquare),      std::uint8_t(u.ToSquare),
-          std::uint8_t(u.OtherSquare1),    std::uint8_t(u.OtherSquare2),
-          u.FromSquarePiece,               u.ToSquarePiece,
-          u.OtherSquare1Piece,             u.OtherSquare2Piece,
-          u.WhiteOnMove,                   u.WhiteCanCastleKingside,
-          u.WhiteCanCastleQueenside,       u.BlackCanCastleKingside,
-          u.BlackCanCastleQueenside,       std::uint8_t(u.EnPassantSquare)};
+  return {std::uint8_t(u.FromSquare),
+          std::uint8_t(u.ToSquare),
+          std::uint8_t(u.OtherSquare1),
+          std::uint8_t(u.OtherSquare2),
+          u.FromSquarePiece,
+          u.ToSquarePiece,
+          u.OtherSquare1Piece,
+          u.OtherSquare2Piece,
+          u.WhiteOnMove,
+          u.WhiteCanCastleKingside,
+          u.WhiteCanCastleQueenside,
+          u.BlackCanCastleKingside,
+          u.BlackCanCastleQueenside,
+          std::uint8_t(u.EnPassantSquare)};
 }
 
 TUnMove UnMoveFromBytes(const std::uint8_t* bytes) {

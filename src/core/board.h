@@ -35,17 +35,29 @@ constexpr PieceType kBlackKing = 12;
 constexpr bool IsOffBoard(int square) {
   return square < 0 || square > 77 || square % 10 > 7;
 }
-constexpr bool IsWhitePiece(int piece) { return piece >= 1 && piece <= 6; }
-constexpr bool IsBlackPiece(int piece) { return piece >= 7 && piece <= 12; }
+constexpr bool IsWhitePiece(int piece) {
+  return piece >= 1 && piece <= 6;
+}
+constexpr bool IsBlackPiece(int piece) {
+  return piece >= 7 && piece <= 12;
+}
 // 1..6 <-> 7..12; 0 stays 0.
 constexpr PieceType SwapPieceColor(PieceType piece) {
   return piece == 0 ? 0 : piece <= 6 ? PieceType(piece + 6) : PieceType(piece - 6);
 }
 // The piece kind in white codes (1..6), 0 for empty.
-constexpr PieceType WhiteCodeOf(PieceType piece) { return piece > 6 ? piece - 6 : piece; }
-constexpr int RankOf(int square) { return square / 10; }  // 0..7
-constexpr int FileOf(int square) { return square % 10; }  // 0..7
-constexpr SquareType MakeSquare(int rank, int file) { return SquareType(rank * 10 + file); }
+constexpr PieceType WhiteCodeOf(PieceType piece) {
+  return piece > 6 ? piece - 6 : piece;
+}
+constexpr int RankOf(int square) {
+  return square / 10;
+}  // 0..7
+constexpr int FileOf(int square) {
+  return square % 10;
+}  // 0..7
+constexpr SquareType MakeSquare(int rank, int file) {
+  return SquareType(rank * 10 + file);
+}
 
 // The 38-byte position record. Squares: 64 four-bit codes packed into 16
 // words; square index n = rank * 8 + file lives in word n / 4, n % 4 = 0 in
@@ -70,11 +82,15 @@ static_assert(sizeof(ChessBoardType) == 38, "ChessBoardType must be exactly 38 b
 PieceType GetPiece(const ChessBoardType& board, int square);
 // Writes one nibble; ignored for an off-board square.
 void SetPiece(ChessBoardType& board, int square, PieceType piece);
-inline bool BoardsAreEqual(const ChessBoardType& a, const ChessBoardType& b) { return a == b; }
+inline bool BoardsAreEqual(const ChessBoardType& a, const ChessBoardType& b) {
+  return a == b;
+}
 // The standard initial position, White to move, all castling rights.
 ChessBoardType InitialBoard();
 // An empty board, White to move, no rights.
-inline ChessBoardType EmptyBoard() { return ChessBoardType{}; }
+inline ChessBoardType EmptyBoard() {
+  return ChessBoardType{};
+}
 
 // The exact 38-byte form: 16 little-endian words, five flag bytes (0/1), the
 // en passant byte.

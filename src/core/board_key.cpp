@@ -29,8 +29,8 @@ ChessBoardType ReverseColors(const ChessBoardType& board) {
   r.BlackCanCastleKingside = board.WhiteCanCastleKingside;
   r.BlackCanCastleQueenside = board.WhiteCanCastleQueenside;
   if (board.EnPassantSquare != 0) {
-    r.EnPassantSquare = SquareType(70 - RankOf(board.EnPassantSquare) * 10 +
-                                   FileOf(board.EnPassantSquare));
+    r.EnPassantSquare =
+        SquareType(70 - RankOf(board.EnPassantSquare) * 10 + FileOf(board.EnPassantSquare));
   }
   for (int rank = 0; rank < 8; ++rank) {
     for (int file = 0; file < 8; ++file) {

@@ -54,13 +54,17 @@ DiacriticType DiacriticFromNag(int nag) {
   return nag >= 1 && nag <= 6 ? kCodes[nag] : kNoDiacritic;
 }
 
-std::string InformantRateName(int rate) { return IsValidInformantRate(rate) ? kRates[rate].name : ""; }
+std::string InformantRateName(int rate) {
+  return IsValidInformantRate(rate) ? kRates[rate].name : "";
+}
 
 std::string InformantRateMeaning(int rate) {
   return IsValidInformantRate(rate) ? kRates[rate].meaning : "";
 }
 
-int InformantRateNag(int rate) { return IsValidInformantRate(rate) ? kRates[rate].nag : 0; }
+int InformantRateNag(int rate) {
+  return IsValidInformantRate(rate) ? kRates[rate].nag : 0;
+}
 
 InformantRateType InformantRateFromNag(int nag) {
   switch (nag) {
@@ -94,7 +98,9 @@ InformantRateType InformantRateFromNag(int nag) {
   }
 }
 
-char InformantRateGlyph(int rate) { return IsValidInformantRate(rate) ? kRates[rate].glyph : 'r'; }
+char InformantRateGlyph(int rate) {
+  return IsValidInformantRate(rate) ? kRates[rate].glyph : 'r';
+}
 
 InformantRateType FlipInformantRate(InformantRateType rate) {
   if (rate <= kWhiteAd) return InformantRateType(kBlackWins - rate);
@@ -111,6 +117,8 @@ int FlipNumericAssessment(int assessment) {
   return assessment == kNoNumericAssessment ? assessment : -assessment;
 }
 
-char ColorMarkCharacter(TCandidateColorMark mark) { return char('1' + mark); }
+char ColorMarkCharacter(TCandidateColorMark mark) {
+  return char('1' + mark);
+}
 
 }  // namespace tav

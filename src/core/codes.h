@@ -10,7 +10,9 @@ namespace tav {
 
 // Move annotation symbols (DiacriticType, core/board.h).
 constexpr DiacriticType kNoDiacritic = 1;
-constexpr bool IsValidDiacritic(int code) { return code >= 1 && code <= 7; }
+constexpr bool IsValidDiacritic(int code) {
+  return code >= 1 && code <= 7;
+}
 // "", "!", "!?", "!!", "?", "?!", "??" for 1..7; EDatabaseProblem otherwise.
 std::string DiacriticText(int code);
 // PGN glyph number written on export: 0 (none), 1, 5, 3, 2, 6, 4 for 1..7;
@@ -18,7 +20,9 @@ std::string DiacriticText(int code);
 int DiacriticNag(int code);
 // PGN glyphs 0..9 are move symbols: 1..6 give "!", "?", "!!", "??", "!?",
 // "?!"; 0, 7, 8, 9 give no symbol (code 1).
-constexpr bool NagIsMoveSymbol(int nag) { return nag >= 0 && nag <= 9; }
+constexpr bool NagIsMoveSymbol(int nag) {
+  return nag >= 0 && nag <= 9;
+}
 DiacriticType DiacriticFromNag(int nag);
 
 // Informant rates: a symbolic judgement, always from White's point of view.
@@ -35,7 +39,9 @@ enum InformantRateType : std::uint8_t {
   kNoRate = 9,
   kLoop = 10,
 };
-constexpr bool IsValidInformantRate(int rate) { return rate >= 0 && rate <= 10; }
+constexpr bool IsValidInformantRate(int rate) {
+  return rate >= 0 && rate <= 10;
+}
 // "kWhiteWins" ... "kLoop"; "" for a value outside 0..10.
 std::string InformantRateName(int rate);
 // "White is winning", ..., "the line returns to an earlier position".

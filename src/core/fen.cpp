@@ -51,8 +51,8 @@ bool ReadPlacement(const std::string& field, ChessBoardType& board, std::string*
     } else {
       const char* letter = c == ' ' ? nullptr : std::strchr(kPieceLetters, c);
       if (letter == nullptr || c == '\0') {
-        return Fail(reason, std::string("The FEN placement has an unknown character \"") + c +
-                                "\".");
+        return Fail(reason,
+                    std::string("The FEN placement has an unknown character \"") + c + "\".");
       }
       if (file >= 8) {
         return Fail(reason, "Rank " + std::to_string(rank + 1) +
@@ -118,10 +118,18 @@ bool MakeBoardFromEPD(const std::string& text, ChessBoardType& result, std::stri
   if (castling != "-") {
     for (char c : castling) {
       switch (c) {
-        case 'K': board.WhiteCanCastleKingside = true; break;
-        case 'Q': board.WhiteCanCastleQueenside = true; break;
-        case 'k': board.BlackCanCastleKingside = true; break;
-        case 'q': board.BlackCanCastleQueenside = true; break;
+        case 'K':
+          board.WhiteCanCastleKingside = true;
+          break;
+        case 'Q':
+          board.WhiteCanCastleQueenside = true;
+          break;
+        case 'k':
+          board.BlackCanCastleKingside = true;
+          break;
+        case 'q':
+          board.BlackCanCastleQueenside = true;
+          break;
         default:
           return Fail(reason, "The FEN castling field \"" + castling + "\" is not valid.");
       }

@@ -58,9 +58,15 @@ constexpr Tables BuildTables() {
 
 constexpr Tables kT = BuildTables();
 
-inline std::uint64_t Bit(int s) { return std::uint64_t(1) << s; }
-inline bool IsOwn(std::uint8_t p, bool white) { return white ? (p >= 1 && p <= 6) : p >= 7; }
-inline bool IsEnemy(std::uint8_t p, bool white) { return white ? p >= 7 : (p >= 1 && p <= 6); }
+inline std::uint64_t Bit(int s) {
+  return std::uint64_t(1) << s;
+}
+inline bool IsOwn(std::uint8_t p, bool white) {
+  return white ? (p >= 1 && p <= 6) : p >= 7;
+}
+inline bool IsEnemy(std::uint8_t p, bool white) {
+  return white ? p >= 7 : (p >= 1 && p <= 6);
+}
 
 // Squares from the king (exclusive) along direction d up to `to` (inclusive).
 std::uint64_t Segment(int king, int d, int to) {
@@ -314,7 +320,9 @@ bool Attacked(const Board& b, int s, bool byWhite) {
   return false;
 }
 
-bool InCheck(const Board& b) { return Attacked(b, b.king[b.white ? 0 : 1], !b.white); }
+bool InCheck(const Board& b) {
+  return Attacked(b, b.king[b.white ? 0 : 1], !b.white);
+}
 
 int GenerateLegal(const Board& b, Move* out) {
   Generator g(b, out);

@@ -27,8 +27,12 @@ struct Move {
 // More than any position with one king per side can have.
 constexpr int kMaxMoves = 320;
 
-constexpr int IndexOf(int square) { return square - 2 * (square / 10); }
-constexpr int SquareOfIndex(int index) { return (index >> 3) * 10 + (index & 7); }
+constexpr int IndexOf(int square) {
+  return square - 2 * (square / 10);
+}
+constexpr int SquareOfIndex(int index) {
+  return (index >> 3) * 10 + (index & 7);
+}
 
 // The board must be playable (one king per side); kings are located here.
 Board FromRecord(const ChessBoardType& record);

@@ -6,17 +6,6 @@
 
 namespace tav {
 
-namespace {
-
-bool IsFileChar(char32_t c) { return c >= U'a' && c <= U'h'; }
-bool IsRankChar(char32_t c) { return c >= U'1' && c <= U'8'; }
-char32_t FirstCodePoint(const std::string& letter) {
-  const std::u32string d = DecodeUtf8(letter);
-  return d.empty() ? 0 : d[0];
-}
-
-}  // namespace
-
 std::string SquareName(int square) {
   if (IsOffBoard(square)) return "";
   return {char('a' + FileOf(square)), char('1' + RankOf(square))};
@@ -24,13 +13,13 @@ std::string SquareName(int square) {
 
 SquareType SquareFromName(const std::string& name) {
   TAV_ASSERT(name.size() == 2, "SquareFromName() needs exactly two characters.", "Utils");
-  if (!IsFileChar(char32_t(name[0])) || !IsRankChar(char32_t(name[1]))) return kNoSquare;
+  if (!IsFileLetter(char32_t(name[0])) || !IsRankDigit(char32_t(name[1]))) return kNoSquare;
   return MakeSquare(name[1] - '1', name[0] - 'a');
 }
 
 bool IsCoordinateMove(const std::string& text) {
-  return text.size() >= 4 && IsFileChar(char32_t(text[0])) && IsRankChar(char32_t(text[1])) &&
-         IsFileChar(char32_t(text[2])) && IsRankChar(char32_t(text[3]));
+  return text.size() >= 4 && IsFileLetter(char32_t(text[0])) && IsRankDigit(char32_t(text[1])) &&
+         IsFileLetter(char32_t(text[2])) && IsRankDigit(char32_t(text[3]));
 }
 
 std::string CoordinateMove(const ChessMoveType& move) {
@@ -50,17 +39,17 @@ std::string CleanNotation(const std::string& text, int maxLength, const std::str
     if (tail == U"ep" || tail == U"EP") t.resize(t.size() - 2);
   }
   if (!t.empty()) {
-    const bool secondIsRank = t.size() > 1 && IsRankChar(t[1]);
-    if (!secondIsRank && !IsFileChar(t[0]) && t[0] >= U'a' && t[0] <= U'z') t[0] -= 32;
+    const bool secondIsRank = t.size() > 1 && IsRankDigit(t[1]);
+    if (!secondIsRank && !IsFileLetter(t[0]) && t[0] >= U'a' && t[0] <= U'z') t[0] -= 32;
   }
-  const char32_t letters[5] = {FirstCodePoint(kingLetter), FirstCodePoint(knightLetter),
-                               FirstCodePoint(bishopLetter), FirstCodePoint(rookLetter),
-                               FirstCodePoint(queenLetter)};
+  const char32_t letters[5] = {FirstCharacter(kingLetter), FirstCharacter(knightLetter),
+                               FirstCharacter(bishopLetter), FirstCharacter(rookLetter),
+                               FirstCharacter(queenLetter)};
   std::u32string out;
   for (char32_t c : t) {
     if (c == U'0' || c == U'o' || c == U'O') {
       out += U'O';
-    } else if (IsFileChar(c) || IsRankChar(c)) {
+    } else if (IsFileLetter(c) || IsRankDigit(c)) {
       out += c;
     } else {
       for (char32_t letter : letters) {
@@ -93,6 +82,8 @@ DiacriticType DiacriticFromText(const std::string& text) {
   return kNoDiacritic;
 }
 
-void AppendDiacritic(std::string& text, int code) { text += DiacriticText(code); }
+void AppendDiacritic(std::string& text, int code) {
+  text += DiacriticText(code);
+}
 
 }  // namespace tav

@@ -18,6 +18,13 @@ struct TPieceLetters {
   friend bool operator==(const TPieceLetters&, const TPieceLetters&) = default;
 };
 
+constexpr bool IsFileLetter(char32_t c) {
+  return c >= U'a' && c <= U'h';
+}
+constexpr bool IsRankDigit(char32_t c) {
+  return c >= U'1' && c <= U'8';
+}
+
 // "e4" for 34; "" for an off-board square.
 std::string SquareName(int square);
 // "e4" -> 34. A text that is not exactly two characters is an

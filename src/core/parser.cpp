@@ -11,13 +11,6 @@ namespace {
 
 constexpr const char* kUnit = "ChessParser";
 
-bool IsFileChar(char32_t c) { return c >= U'a' && c <= U'h'; }
-bool IsRankChar(char32_t c) { return c >= U'1' && c <= U'8'; }
-char32_t FirstCodePoint(const std::string& letter) {
-  const std::u32string d = DecodeUtf8(letter);
-  return d.empty() ? 0 : d[0];
-}
-
 bool IsCastling(const movegen::Board& b, const movegen::Move& m) {
   return WhiteCodeOf(b.sq[m.from]) == kWhiteKing && std::abs(int(m.to) - int(m.from)) == 2;
 }
@@ -29,7 +22,9 @@ ChessMoveType ToChessMove(const movegen::Move& m) {
 
 }  // namespace
 
-TChessParser::TChessParser() { Sync(); }
+TChessParser::TChessParser() {
+  Sync();
+}
 
 void TChessParser::SetBoard(const ChessBoardType& board) {
   std::string reason;
@@ -46,7 +41,9 @@ void TChessParser::SetBoard(const ChessBoardType& board) {
   itsNotationIsOK = false;
 }
 
-void TChessParser::SetPieceLetters(const TPieceLetters& letters) { fLetters = letters; }
+void TChessParser::SetPieceLetters(const TPieceLetters& letters) {
+  fLetters = letters;
+}
 
 void TChessParser::SetPieceLetters(const std::string& king, const std::string& queen,
                                    const std::string& knight, const std::string& bishop,
@@ -97,16 +94,16 @@ bool TChessParser::ResolveText() {
   const std::uint8_t base = white ? 0 : 6;
   const int lastRank = white ? 7 : 0;
 
-  if (IsFileChar(t[0])) {
+  if (IsFileLetter(t[0])) {
     const int fromFile = int(t[0] - U'a');
     int toFile = -1, fixedRank = -1;
     bool capture = false;
-    if (IsFileChar(t[1])) {
+    if (IsFileLetter(t[1])) {
       capture = true;
       toFile = int(t[1] - U'a');
       if (std::abs(toFile - fromFile) != 1) return false;  // pawns take on an adjacent file
-      if (t.size() >= 3 && IsRankChar(t[2])) fixedRank = int(t[2] - U'1');
-    } else if (IsRankChar(t[1])) {
+      if (t.size() >= 3 && IsRankDigit(t[2])) fixedRank = int(t[2] - U'1');
+    } else if (IsRankDigit(t[1])) {
       toFile = fromFile;
       fixedRank = int(t[1] - U'1');
     } else {
@@ -115,12 +112,16 @@ bool TChessParser::ResolveText() {
     // The promotion piece is named by the last character.
     std::uint8_t promo = 0;
     const char32_t last = t.back();
-    const char32_t q = FirstCodePoint(fLetters.Queen), r = FirstCodePoint(fLetters.Rook),
-                   b = FirstCodePoint(fLetters.Bishop), n = FirstCodePoint(fLetters.Knight);
-    if (last == q) promo = kWhiteQueen;
-    else if (last == r) promo = kWhiteRook;
-    else if (last == b) promo = kWhiteBishop;
-    else if (last == n) promo = kWhiteKnight;
+    const char32_t q = FirstCharacter(fLetters.Queen), r = FirstCharacter(fLetters.Rook),
+                   b = FirstCharacter(fLetters.Bishop), n = FirstCharacter(fLetters.Knight);
+    if (last == q)
+      promo = kWhiteQueen;
+    else if (last == r)
+      promo = kWhiteRook;
+    else if (last == b)
+      promo = kWhiteBishop;
+    else if (last == n)
+      promo = kWhiteKnight;
     for (int rank = 0; rank < 8; ++rank) {
       if (fixedRank >= 0 && rank != fixedRank) continue;
       const int to = rank * 8 + toFile;
@@ -139,9 +140,9 @@ bool TChessParser::ResolveText() {
     return false;
   }
 
-  const char32_t letters[5] = {FirstCodePoint(fLetters.Knight), FirstCodePoint(fLetters.Bishop),
-                               FirstCodePoint(fLetters.Rook), FirstCodePoint(fLetters.Queen),
-                               FirstCodePoint(fLetters.King)};
+  const char32_t letters[5] = {FirstCharacter(fLetters.Knight), FirstCharacter(fLetters.Bishop),
+                               FirstCharacter(fLetters.Rook), FirstCharacter(fLetters.Queen),
+                               FirstCharacter(fLetters.King)};
   int kind = 0;
   for (int k = 0; k < 5; ++k) {
     if (letters[k] != 0 && t[0] == letters[k]) {
@@ -151,20 +152,20 @@ bool TChessParser::ResolveText() {
   }
   if (kind != 0) {
     char32_t targetFile, targetRank, hint1 = 0, hint2 = 0;
-    if (t.size() >= 5 && IsRankChar(t[4])) {
+    if (t.size() >= 5 && IsRankDigit(t[4])) {
       targetFile = t[3], targetRank = t[4], hint1 = t[1], hint2 = t[2];
-    } else if (t.size() >= 4 && IsRankChar(t[3])) {
+    } else if (t.size() >= 4 && IsRankDigit(t[3])) {
       targetFile = t[2], targetRank = t[3], hint1 = t[1];
     } else if (t.size() >= 3) {
       targetFile = t[1], targetRank = t[2];
     } else {
       return false;
     }
-    if (!IsFileChar(targetFile) || !IsRankChar(targetRank)) return false;
+    if (!IsFileLetter(targetFile) || !IsRankDigit(targetRank)) return false;
     int originFile = -1, originRank = -1;
     for (char32_t h : {hint1, hint2}) {
-      if (IsFileChar(h)) originFile = int(h - U'a');
-      if (IsRankChar(h)) originRank = int(h - U'1');
+      if (IsFileLetter(h)) originFile = int(h - U'a');
+      if (IsRankDigit(h)) originRank = int(h - U'1');
     }
     const int to = int(targetRank - U'1') * 8 + int(targetFile - U'a');
     int found = -1;
@@ -230,8 +231,7 @@ std::string TChessParser::NotationOf(int i) {
   const std::uint8_t piece = fFast.sq[m.from];
   const int kind = WhiteCodeOf(piece);
   const std::string target = SquareName(movegen::SquareOfIndex(m.to));
-  const bool capture =
-      fFast.sq[m.to] != 0 || (kind == kWhitePawn && (m.from & 7) != (m.to & 7));
+  const bool capture = fFast.sq[m.to] != 0 || (kind == kWhitePawn && (m.from & 7) != (m.to & 7));
   std::string text;
   if (IsCastling(fFast, m)) {
     text = m.to > m.from ? "O-O" : "O-O-O";
@@ -248,9 +248,13 @@ std::string TChessParser::NotationOf(int i) {
                                       : fLetters.Knight;
     }
   } else {
-    static const std::string TPieceLetters::*const kLetter[7] = {
-        nullptr, nullptr, &TPieceLetters::Knight, &TPieceLetters::Bishop,
-        &TPieceLetters::Rook, &TPieceLetters::Queen, &TPieceLetters::King};
+    static const std::string TPieceLetters::*const kLetter[7] = {nullptr,
+                                                                 nullptr,
+                                                                 &TPieceLetters::Knight,
+                                                                 &TPieceLetters::Bishop,
+                                                                 &TPieceLetters::Rook,
+                                                                 &TPieceLetters::Queen,
+                                                                 &TPieceLetters::King};
     text = fLetters.*kLetter[kind];
     bool rivals = false, sameFile = false, sameRank = false;
     for (int j = 0; j < fLegalCount; ++j) {
@@ -262,9 +266,12 @@ std::string TChessParser::NotationOf(int i) {
     }
     const std::string origin = SquareName(movegen::SquareOfIndex(m.from));
     if (rivals) {
-      if (!sameFile) text += origin[0];
-      else if (!sameRank) text += origin[1];
-      else text += origin;
+      if (!sameFile)
+        text += origin[0];
+      else if (!sameRank)
+        text += origin[1];
+      else
+        text += origin;
     }
     if (capture && fIndicateCaptures) text += 'x';
     text += target;
@@ -300,11 +307,24 @@ std::string TChessParser::ShortAlgebraicNotationFor(const std::string& coordinat
                      SquareFromName(coordinates.substr(2, 2)), 0, 1};
   if (coordinates.size() >= 5) {
     switch (coordinates[4]) {
-      case 'q': case 'Q': move.PromotionPiece = kWhiteQueen; break;
-      case 'r': case 'R': move.PromotionPiece = kWhiteRook; break;
-      case 'b': case 'B': move.PromotionPiece = kWhiteBishop; break;
-      case 'n': case 'N': move.PromotionPiece = kWhiteKnight; break;
-      default: break;
+      case 'q':
+      case 'Q':
+        move.PromotionPiece = kWhiteQueen;
+        break;
+      case 'r':
+      case 'R':
+        move.PromotionPiece = kWhiteRook;
+        break;
+      case 'b':
+      case 'B':
+        move.PromotionPiece = kWhiteBishop;
+        break;
+      case 'n':
+      case 'N':
+        move.PromotionPiece = kWhiteKnight;
+        break;
+      default:
+        break;
     }
   }
   return NotationFor(move);

@@ -36,9 +36,8 @@ class TChessParser {
 
   void SetPieceLetters(const TPieceLetters& letters);
   // Argument order as the preferences give them.
-  void SetPieceLetters(const std::string& king, const std::string& queen,
-                       const std::string& knight, const std::string& bishop,
-                       const std::string& rook);
+  void SetPieceLetters(const std::string& king, const std::string& queen, const std::string& knight,
+                       const std::string& bishop, const std::string& rook);
   const TPieceLetters& GetPieceLetters() const { return fLetters; }
   void SetIndicateChecks(bool b) { fIndicateChecks = b; }
   void SetIndicateCaptures(bool b) { fIndicateCaptures = b; }
@@ -108,7 +107,7 @@ class TChessParser {
   TPieceLetters fLetters;
   bool fIndicateCaptures = true;
   bool fIndicateChecks = true;
-  movegen::Board fFast;  // fSyncedBoard in the fast form
+  movegen::Board fFast;                      // fSyncedBoard in the fast form
   movegen::Move fLegal[movegen::kMaxMoves];  // legal moves of fSyncedBoard, in list order
   int fLegalCount = 0;
 };

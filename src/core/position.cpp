@@ -82,7 +82,9 @@ bool TChessPosition::NoPawns() const {
   return true;
 }
 
-std::string TChessPosition::GetEPDString() const { return tav::GetEPDString(fBoard); }
+std::string TChessPosition::GetEPDString() const {
+  return tav::GetEPDString(fBoard);
+}
 
 bool TChessPosition::MakeBoardFromEPD(const std::string& text, ChessBoardType& board,
                                       std::string* reason) {
@@ -93,7 +95,9 @@ bool TChessPosition::MakeBoardFromEPD(const std::string& text, ChessBoardType& b
   return true;
 }
 
-TNormalization TChessPosition::GetNormalization() const { return tav::GetNormalization(fBoard); }
+TNormalization TChessPosition::GetNormalization() const {
+  return tav::GetNormalization(fBoard);
+}
 
 const ChessBoardType& TChessPosition::GetNormalizedBoard() {
   const TNormalization n = GetNormalization();

@@ -15,8 +15,8 @@ constexpr int kMaxCandidates = 30;
 constexpr int kMaxOpeningCodeLength = 9;
 
 struct TCandidateRecord {
-  ChessMoveType Move;       // its Diacritic is the candidate's annotation symbol
-  std::string Notation;     // at most 255 characters
+  ChessMoveType Move;                // its Diacritic is the candidate's annotation symbol
+  std::string Notation;              // at most 255 characters
   InformantRateType Rate = kNoRate;  // backsolved rate of the position after the move
   std::uint16_t TotalPositions = 0;  // subtree size after the move
   std::int16_t NumericAssessment = kNoNumericAssessment;

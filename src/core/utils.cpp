@@ -4,7 +4,9 @@ namespace tav {
 
 namespace {
 
-bool IsContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuationByte(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
 
 // Decodes one code point at text[i], advancing i; malformed bytes read as
 // themselves.
@@ -50,8 +52,8 @@ std::string TagText(const std::string& line) {
   const std::size_t open = line.find('"');
   if (open == std::string::npos) return "";
   std::size_t close = line.find('"', open + 1);
-  std::string value = line.substr(open + 1, close == std::string::npos ? std::string::npos
-                                                                       : close - open - 1);
+  std::string value =
+      line.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
   while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
   return CutToCharacters(value, 255);
 }
@@ -74,6 +76,11 @@ std::u32string DecodeUtf8(const std::string& text) {
   std::u32string out;
   for (std::size_t i = 0; i < text.size();) out += NextCodePoint(text, i);
   return out;
+}
+
+char32_t FirstCharacter(const std::string& text) {
+  std::size_t i = 0;
+  return text.empty() ? 0 : NextCodePoint(text, i);
 }
 
 std::string EncodeUtf8(char32_t c) {

@@ -25,5 +25,7 @@ std::size_t CharacterCount(const std::string& text);
 std::u32string DecodeUtf8(const std::string& text);
 std::string EncodeUtf8(const std::u32string& text);
 std::string EncodeUtf8(char32_t c);
+// The first character of UTF-8 text, 0 for empty text.
+char32_t FirstCharacter(const std::string& text);
 
 }  // namespace tav

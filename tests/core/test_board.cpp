@@ -37,7 +37,8 @@ TEST(Board, OffBoardSquaresReadEmptyAndIgnoreWrites) {
 TEST(Board, WritingASquareChangesOnlyItsNibble) {
   ChessBoardType b;
   for (int rank = 0; rank < 8; ++rank) {
-    for (int file = 0; file < 8; ++file) SetPiece(b, rank * 10 + file, PieceType((rank + file) % 13));
+    for (int file = 0; file < 8; ++file)
+      SetPiece(b, rank * 10 + file, PieceType((rank + file) % 13));
   }
   SetPiece(b, 45, kBlackKing);
   for (int rank = 0; rank < 8; ++rank) {
@@ -80,18 +81,21 @@ TEST(Moves, ByteOrderAndEquality) {
   EXPECT_TRUE(MovesAreEqual(m, ChessMoveType{12, 34, 0, 1}));  // diacritic ignored
   EXPECT_FALSE(MovesAreEqual(m, ChessMoveType{12, 44, 0, 3}));
   // A promotion piece stored in white codes for a black move is the same move.
-  EXPECT_TRUE(MovesAreEqual(ChessMoveType{14, 4, kBlackQueen, 1}, ChessMoveType{14, 4, kWhiteQueen, 1}));
-  EXPECT_FALSE(MovesAreEqual(ChessMoveType{14, 4, kBlackQueen, 1}, ChessMoveType{14, 4, kBlackKnight, 1}));
+  EXPECT_TRUE(
+      MovesAreEqual(ChessMoveType{14, 4, kBlackQueen, 1}, ChessMoveType{14, 4, kWhiteQueen, 1}));
+  EXPECT_FALSE(
+      MovesAreEqual(ChessMoveType{14, 4, kBlackQueen, 1}, ChessMoveType{14, 4, kBlackKnight, 1}));
 }
 
 TEST(Moves, StoredMovesOutOfRangeAreDamagedRecords) {
   EXPECT_NO_THROW(CheckStoredMove(ChessMoveType{12, 34, 0, 1}));
   EXPECT_NO_THROW(CheckStoredMove(ChessMoveType{64, 74, kBlackKnight, 7}));
-  const ChessMoveType bad[] = {{12, 38, 0, 1}, {-1, 34, 0, 1}, {12, 34, kWhitePawn, 1},
+  const ChessMoveType bad[] = {{12, 38, 0, 1},          {-1, 34, 0, 1},  {12, 34, kWhitePawn, 1},
                                {12, 34, kBlackKing, 1}, {12, 34, 13, 1}, {12, 34, 0, 0},
                                {12, 34, 0, 8}};
   for (const auto& m : bad) {
-    EXPECT_THROW(CheckStoredMove(m), EDatabaseProblem) << int(m.FromSquare) << "-" << int(m.ToSquare);
+    EXPECT_THROW(CheckStoredMove(m), EDatabaseProblem)
+        << int(m.FromSquare) << "-" << int(m.ToSquare);
   }
 }
 

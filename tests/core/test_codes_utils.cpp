@@ -14,7 +14,8 @@ TEST(Codes, DiacriticTable) {
     int code;
     const char* text;
     int nag;
-  } rows[] = {{1, "", 0}, {2, "!", 1}, {3, "!?", 5}, {4, "!!", 3}, {5, "?", 2}, {6, "?!", 6}, {7, "??", 4}};
+  } rows[] = {{1, "", 0},  {2, "!", 1},  {3, "!?", 5}, {4, "!!", 3},
+              {5, "?", 2}, {6, "?!", 6}, {7, "??", 4}};
   for (const auto& r : rows) {
     EXPECT_EQ(DiacriticText(r.code), r.text);
     EXPECT_EQ(DiacriticNag(r.code), r.nag);
@@ -41,8 +42,8 @@ TEST(Codes, DamagedDiacriticsAreReportedNotReadPastTheTable) {
 
 TEST(Codes, DiacriticFromTextSearchOrder) {
   const std::pair<const char*, int> cases[] = {{"Nf3!?", 3}, {"Nf3?!", 6}, {"Nf3", 1}, {"e4??", 7},
-                                               {"e4!!", 4},  {"e4?", 5},   {"e4!", 2},  {"!?!", 3},
-                                               {"?!?", 3},   {"??!!", 7}, {"?!", 6}};
+                                               {"e4!!", 4},  {"e4?", 5},   {"e4!", 2}, {"!?!", 3},
+                                               {"?!?", 3},   {"??!!", 7},  {"?!", 6}};
   for (const auto& [text, code] : cases) EXPECT_EQ(DiacriticFromText(text), code) << text;
 }
 
@@ -79,9 +80,15 @@ TEST(Codes, InformantRateTable) {
     EXPECT_EQ(InformantRateNag(bad), 0);
     EXPECT_EQ(InformantRateName(bad), "");
   }
-  const std::pair<int, InformantRateType> imports[] = {
-      {10, kEqual}, {12, kEqual}, {20, kWhiteWins}, {21, kBlackWins}, {45, kWithCompensation},
-      {47, kWithCompensation}, {22, kNoRate}, {48, kNoRate}, {140, kNoRate}};
+  const std::pair<int, InformantRateType> imports[] = {{10, kEqual},
+                                                       {12, kEqual},
+                                                       {20, kWhiteWins},
+                                                       {21, kBlackWins},
+                                                       {45, kWithCompensation},
+                                                       {47, kWithCompensation},
+                                                       {22, kNoRate},
+                                                       {48, kNoRate},
+                                                       {140, kNoRate}};
   for (const auto& [nag, rate] : imports) EXPECT_EQ(InformantRateFromNag(nag), rate) << nag;
 }
 
@@ -136,7 +143,8 @@ TEST(Utils, SquareNamesAndCoordinateMoves) {
   EXPECT_THROW(SquareFromName("e"), EAssertionFailed);
   EXPECT_THROW(SquareFromName("e44"), EAssertionFailed);
   for (const char* yes : {"e2e4", "e7e8q", "a1h8"}) EXPECT_TRUE(IsCoordinateMove(yes)) << yes;
-  for (const char* no : {"e4", "Nf3", "e2-e4", "exd5", "i2i4", "e9e4"}) EXPECT_FALSE(IsCoordinateMove(no)) << no;
+  for (const char* no : {"e4", "Nf3", "e2-e4", "exd5", "i2i4", "e9e4"})
+    EXPECT_FALSE(IsCoordinateMove(no)) << no;
   EXPECT_EQ(CoordinateMove(ChessMoveType{14, 34, 0, 1}), "e2e4");
   EXPECT_EQ(CoordinateMove(ChessMoveType{64, 74, kWhiteQueen, 1}), "e7e8q");
   EXPECT_EQ(CoordinateMove(ChessMoveType{14, 4, kBlackKnight, 1}), "e2e1n");
@@ -144,12 +152,15 @@ TEST(Utils, SquareNamesAndCoordinateMoves) {
 
 TEST(Utils, TextHelpers) {
   const std::pair<std::int64_t, const char*> numbers[] = {
-      {0, "0"}, {7, "7"}, {999, "999"}, {1000, "1,000"}, {12345, "12,345"}, {1234567, "1,234,567"},
-      {-1000, "-1,000"}, {-999, "-999"}, {INT64_MIN, "-9,223,372,036,854,775,808"}};
+      {0, "0"},          {7, "7"},          {999, "999"},
+      {1000, "1,000"},   {12345, "12,345"}, {1234567, "1,234,567"},
+      {-1000, "-1,000"}, {-999, "-999"},    {INT64_MIN, "-9,223,372,036,854,775,808"}};
   for (const auto& [n, text] : numbers) EXPECT_EQ(ThousandsSeparated(n), text);
 
-  for (char32_t bad : {U'/', U'\\', U'?', U':', U'*', U'\n'}) EXPECT_FALSE(IsFileNameCharacterAllowed(bad));
-  for (char32_t good : {U'a', U' ', U'-', U'.', U'é'}) EXPECT_TRUE(IsFileNameCharacterAllowed(good));
+  for (char32_t bad : {U'/', U'\\', U'?', U':', U'*', U'\n'})
+    EXPECT_FALSE(IsFileNameCharacterAllowed(bad));
+  for (char32_t good : {U'a', U' ', U'-', U'.', U'é'})
+    EXPECT_TRUE(IsFileNameCharacterAllowed(good));
   EXPECT_TRUE(IsValidFileName("My Repertoire é.4MD"));
   EXPECT_FALSE(IsValidFileName("a/b"));
   EXPECT_FALSE(IsValidFileName(""));

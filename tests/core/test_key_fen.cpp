@@ -5,17 +5,12 @@
 #include "core/fen.h"
 #include "core/parser.h"
 #include "core/position.h"
-#include "random_games.h"
+#include "helpers.h"
 
 namespace tav {
 namespace {
 
-ChessBoardType Fen(const std::string& text) {
-  ChessBoardType b;
-  std::string reason;
-  EXPECT_TRUE(MakeBoardFromEPD(text, b, &reason)) << text << ": " << reason;
-  return b;
-}
+using test::Fen;
 
 // Built here square by square, independent of the normalisation code.
 ChessBoardType ColourTwin(const ChessBoardType& b) {
@@ -30,7 +25,9 @@ ChessBoardType ColourTwin(const ChessBoardType& b) {
   t.WhiteCanCastleQueenside = b.BlackCanCastleQueenside;
   t.BlackCanCastleKingside = b.WhiteCanCastleKingside;
   t.BlackCanCastleQueenside = b.WhiteCanCastleQueenside;
-  if (b.EnPassantSquare) t.EnPassantSquare = SquareType((7 - RankOf(b.EnPassantSquare)) * 10 + FileOf(b.EnPassantSquare));
+  if (b.EnPassantSquare)
+    t.EnPassantSquare =
+        SquareType((7 - RankOf(b.EnPassantSquare)) * 10 + FileOf(b.EnPassantSquare));
   return t;
 }
 
@@ -104,9 +101,11 @@ TEST(BoardKey, MapSquare) {
     TNormalization n;
     int expected;
   } cases[] = {
-      {34, {false, false, false}, 34}, {34, {true, false, false}, 44}, {34, {false, true, false}, 33},
-      {34, {false, false, true}, 44},  {34, {true, false, true}, 34},  {0, {true, true, true}, 7},
-      {77, {false, true, true}, 0},    {-1, {true, true, true}, -1},   {255, {true, true, false}, -1},
+      {34, {false, false, false}, 34}, {34, {true, false, false}, 44},
+      {34, {false, true, false}, 33},  {34, {false, false, true}, 44},
+      {34, {true, false, true}, 34},   {0, {true, true, true}, 7},
+      {77, {false, true, true}, 0},    {-1, {true, true, true}, -1},
+      {255, {true, true, false}, -1},
   };
   for (const auto& c : cases) EXPECT_EQ(MapSquare(c.square, c.n), c.expected) << c.square;
   for (int bad : {8, 9, 78, 80, -2, 100}) {
@@ -258,13 +257,13 @@ TEST(Fen, EnPassantIsKeptOnlyWhereADoubleStepLeavesIt) {
       {"4k3/8/8/8/3pP3/8/8/4K3 b - e3", 34},
       {"4k3/8/8/8/4Pp2/8/8/4K3 b - e3", 34},
       {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", 43},
-      {"4k3/8/8/3pP3/8/8/8/4K3 w - e6", 0},   // e5 holds no black pawn
-      {"4k3/8/8/8/3pP3/8/8/4K3 w - e3", 0},   // wrong side: White just moved?
-      {"4k3/8/8/8/3pP3/8/8/4K3 b - e6", 0},   // wrong rank
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - e6", 0},    // e5 holds no black pawn
+      {"4k3/8/8/8/3pP3/8/8/4K3 w - e3", 0},    // wrong side: White just moved?
+      {"4k3/8/8/8/3pP3/8/8/4K3 b - e6", 0},    // wrong rank
       {"4k3/8/8/8/3pP3/4B3/8/4K3 b - e3", 0},  // e3 occupied: no double step came through
       {"4k3/8/8/8/3pP3/8/4N3/4K3 b - e3", 0},  // e2 occupied
-      {"4k3/8/8/8/2p1P3/8/8/4K3 b - e3", 0},  // enemy pawn not beside
-      {"4k3/8/8/8/p6P/8/8/4K3 b - h3", 0},    // no wrap around the board edge
+      {"4k3/8/8/8/2p1P3/8/8/4K3 b - e3", 0},   // enemy pawn not beside
+      {"4k3/8/8/8/p6P/8/8/4K3 b - h3", 0},     // no wrap around the board edge
   };
   for (const auto& c : cases) EXPECT_EQ(Fen(c.fen).EnPassantSquare, c.expected) << c.fen;
 }
@@ -276,9 +275,15 @@ TEST(Fen, PastedPositionAndTheSamePositionReachedByMovesShareAKey) {
     const char* pasted;
   } cases[] = {
       {kStartFEN, {"e4"}, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
-      {kStartFEN, {"e4", "c5", "e5", "d5"}, "rnbqkbnr/pp2pppp/8/2ppP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"},
-      {kStartFEN, {"e4", "c5", "e5", "f5"}, "rnbqkbnr/pp1pp1pp/8/2p1Pp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"},
-      {kStartFEN, {"d4", "Nf6", "c4", "e6", "Nc3"}, "rnbqkb1r/pppp1ppp/4pn2/8/2PP4/2N5/PP2PPPP/R1BQKBNR b KQkq - 1 3"},
+      {kStartFEN,
+       {"e4", "c5", "e5", "d5"},
+       "rnbqkbnr/pp2pppp/8/2ppP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"},
+      {kStartFEN,
+       {"e4", "c5", "e5", "f5"},
+       "rnbqkbnr/pp1pp1pp/8/2p1Pp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"},
+      {kStartFEN,
+       {"d4", "Nf6", "c4", "e6", "Nc3"},
+       "rnbqkb1r/pppp1ppp/4pn2/8/2PP4/2N5/PP2PPPP/R1BQKBNR b KQkq - 1 3"},
   };
   for (const auto& c : cases) {
     TChessParser p;

@@ -4,17 +4,12 @@
 #include "core/fen.h"
 #include "core/notation.h"
 #include "core/parser.h"
-#include "random_games.h"
+#include "helpers.h"
 
 namespace tav {
 namespace {
 
-ChessBoardType Fen(const std::string& text) {
-  ChessBoardType b;
-  std::string reason;
-  EXPECT_TRUE(MakeBoardFromEPD(text, b, &reason)) << text << ": " << reason;
-  return b;
-}
+using test::Fen;
 
 TChessParser ParserAt(const std::string& fen) {
   TChessParser p;
@@ -29,7 +24,9 @@ std::string Resolve(TChessParser& p, const std::string& text) {
   return CoordinateMove(p.GetChessMove());
 }
 
-SquareType Sq(const char* name) { return SquareFromName(name); }
+SquareType Sq(const char* name) {
+  return SquareFromName(name);
+}
 ChessMoveType Mv(const char* from, const char* to, PieceType promo = 0) {
   return ChessMoveType{Sq(from), Sq(to), promo, 1};
 }
@@ -53,16 +50,58 @@ TEST(Parser, ListOrderFollowsPieceDirectionsAndPromotionPieces) {
   TChessParser p = ParserAt("1n2k3/2P5/8/8/3R4/8/8/R3K2R w KQ -");
   const std::vector<std::string> expected = {
       // a1: +1 (up to its own king), +10 (Ra8 is blocked from e8 by the knight)
-      "Rb1", "Rc1", "Rad1", "Ra2", "Ra3", "Raa4", "Ra5", "Ra6", "Ra7", "Ra8",
+      "Rb1",
+      "Rc1",
+      "Rad1",
+      "Ra2",
+      "Ra3",
+      "Raa4",
+      "Ra5",
+      "Ra6",
+      "Ra7",
+      "Ra8",
       // e1
-      "Kf1", "O-O", "Kd1", "O-O-O", "Ke2", "Kf2", "Kd2",
+      "Kf1",
+      "O-O",
+      "Kd1",
+      "O-O-O",
+      "Ke2",
+      "Kf2",
+      "Kd2",
       // h1: -1, +10
-      "Rg1", "Rf1", "Rh2", "Rh3", "Rhh4", "Rh5", "Rh6", "Rh7", "Rh8+",
+      "Rg1",
+      "Rf1",
+      "Rh2",
+      "Rh3",
+      "Rhh4",
+      "Rh5",
+      "Rh6",
+      "Rh7",
+      "Rh8+",
       // d4: +1, -1, +10, -10
-      "Re4+", "Rf4", "Rg4", "Rdh4", "Rc4", "Rb4", "Rda4", "Rd5", "Rd6", "Rd7", "Rd8+", "Rd3",
-      "Rd2", "Rdd1",
+      "Re4+",
+      "Rf4",
+      "Rg4",
+      "Rdh4",
+      "Rc4",
+      "Rb4",
+      "Rda4",
+      "Rd5",
+      "Rd6",
+      "Rd7",
+      "Rd8+",
+      "Rd3",
+      "Rd2",
+      "Rdd1",
       // c7
-      "cxb8=Q+", "c8=Q+", "cxb8=R+", "c8=R+", "cxb8=B", "c8=B", "cxb8=N", "c8=N",
+      "cxb8=Q+",
+      "c8=Q+",
+      "cxb8=R+",
+      "c8=R+",
+      "cxb8=B",
+      "c8=B",
+      "cxb8=N",
+      "c8=N",
   };
   EXPECT_EQ(p.MoveList(), expected);
 }
@@ -126,7 +165,8 @@ TEST(Parser, CastlingNeedsKingAndRookOnTheirSquaresWhateverTheRights) {
   EXPECT_EQ(Resolve(p, "O-O-O"), "e1c1");
   p.SetBoard(boardWith({{"e1", kWhiteKing}, {"h1", kWhiteKnight}, {"e8", kBlackKing}}));
   EXPECT_EQ(Resolve(p, "O-O"), "illegal");  // a knight is no rook
-  p.SetBoard(boardWith({{"d1", kWhiteKing}, {"h1", kWhiteRook}, {"a1", kWhiteRook}, {"e8", kBlackKing}}));
+  p.SetBoard(
+      boardWith({{"d1", kWhiteKing}, {"h1", kWhiteRook}, {"a1", kWhiteRook}, {"e8", kBlackKing}}));
   EXPECT_EQ(Resolve(p, "O-O"), "illegal");  // king away from e1
   EXPECT_EQ(Resolve(p, "O-O-O"), "illegal");
   EXPECT_EQ(p.NotationFor(Mv("d1", "b1")), "");
@@ -161,7 +201,8 @@ TEST(Parser, CastlingMovesTheRookAndClearsRights) {
 TEST(Parser, PromotionNeedsAPieceLetter) {
   TChessParser p = ParserAt("8/4P3/8/8/8/8/k7/4K3 w - -");
   EXPECT_EQ(Resolve(p, "e8"), "illegal");
-  for (const char* text : {"e8Q", "e8=Q", "e8=Q+", "e8(Q)"}) EXPECT_EQ(Resolve(p, text), "e7e8q") << text;
+  for (const char* text : {"e8Q", "e8=Q", "e8=Q+", "e8(Q)"})
+    EXPECT_EQ(Resolve(p, text), "e7e8q") << text;
   EXPECT_EQ(Resolve(p, "e8=N"), "e7e8n");
   EXPECT_EQ(p.NotationFor(Mv("e7", "e8")), "");
   EXPECT_EQ(p.NotationFor(Mv("e7", "e8", kWhiteKing)), "");
@@ -183,12 +224,11 @@ TEST(Parser, PromotionPieceIsAlwaysInTheMoversColour) {
   p.SetBoard(Fen("4k3/8/8/8/8/8/3p4/K7 b - -"));
   EXPECT_EQ(Resolve(p, "d1=Q"), "d2d1q");
   EXPECT_EQ(p.GetChessMove().PromotionPiece, kBlackQueen);
-  EXPECT_EQ(BoardAfterMove(Fen("4k3/8/8/8/8/8/3p4/K7 b - -"), Mv("d2", "d1", kWhiteKnight)),
-            [&] {
-              TChessParser q = ParserAt("4k3/8/8/8/8/8/3p4/K7 b - -");
-              EXPECT_TRUE(q.PlayMove("d1=N"));
-              return q.GetBoard();
-            }());
+  EXPECT_EQ(BoardAfterMove(Fen("4k3/8/8/8/8/8/3p4/K7 b - -"), Mv("d2", "d1", kWhiteKnight)), [&] {
+    TChessParser q = ParserAt("4k3/8/8/8/8/8/3p4/K7 b - -");
+    EXPECT_TRUE(q.PlayMove("d1=N"));
+    return q.GetBoard();
+  }());
 }
 
 TEST(Parser, MateAndStalemate) {
@@ -231,7 +271,8 @@ TEST(Notation, WriterChoosesTheShortestUnambiguousForm) {
   };
   for (const auto& c : cases) {
     TChessParser p = ParserAt(c.fen);
-    EXPECT_EQ(p.NotationFor(Mv(c.from, c.to, c.promo)), c.expected) << c.fen << " " << c.from << c.to;
+    EXPECT_EQ(p.NotationFor(Mv(c.from, c.to, c.promo)), c.expected)
+        << c.fen << " " << c.from << c.to;
   }
 }
 
@@ -267,17 +308,19 @@ TEST(Notation, CoordinateMovesReadPromotionLettersWhateverThePieceLetters) {
 
 TEST(Notation, ReadingMoveText) {
   TChessParser start;
-  for (const char* text : {"nf3", "Nf3", "N-f3", "Ng1-f3", "Ng1xf3+", "Ngf3", "N1f3", "Nf3!?",
-                           "e4,5"}) {
+  for (const char* text :
+       {"nf3", "Nf3", "N-f3", "Ng1-f3", "Ng1xf3+", "Ngf3", "N1f3", "Nf3!?", "e4,5"}) {
     const std::string expected = std::string(text) == "e4,5" ? "e2e4" : "g1f3";
     EXPECT_EQ(Resolve(start, text), expected) << text;
   }
-  for (const char* text : {"", "N", "Nf", "Nf9", "Kf3", "e5", "Nhf3", "N2f3", "Bb5", "xyz", "O-O"}) {
+  for (const char* text :
+       {"", "N", "Nf", "Nf9", "Kf3", "e5", "Nhf3", "N2f3", "Bb5", "xyz", "O-O"}) {
     EXPECT_EQ(Resolve(start, text), "illegal") << text;
   }
 
   TChessParser castle = ParserAt("r3k2r/8/8/8/8/8/8/RN2K2R w KQkq -");
-  for (const char* text : {"0-0", "o-o", "O-O+", "O-O"}) EXPECT_EQ(Resolve(castle, text), "e1g1") << text;
+  for (const char* text : {"0-0", "o-o", "O-O+", "O-O"})
+    EXPECT_EQ(Resolve(castle, text), "e1g1") << text;
   EXPECT_EQ(Resolve(castle, "O-O-O"), "illegal");  // b1 occupied: never read as O-O
   EXPECT_EQ(Resolve(castle, "Kg1"), "illegal");
 
@@ -301,7 +344,8 @@ TEST(Notation, PawnsCaptureOnlyFromAnAdjacentFile) {
   }
   TChessParser black = ParserAt("4k3/8/8/2p5/1P6/8/8/4K3 b - -");
   EXPECT_EQ(Resolve(black, "cxb4"), "c5b4");
-  for (const char* text : {"bb4", "db4", "ab4", "hb4"}) EXPECT_EQ(Resolve(black, text), "illegal") << text;
+  for (const char* text : {"bb4", "db4", "ab4", "hb4"})
+    EXPECT_EQ(Resolve(black, text), "illegal") << text;
 }
 
 TEST(Notation, CustomPieceLetters) {
@@ -326,11 +370,11 @@ TEST(Notation, CustomPieceLetters) {
 
 TEST(Notation, CleanNotationTable) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Nxf3+", "Nf3"}, {"exd8=Q#", "ed8Q"}, {"0-0-0", "O-O-O"}, {"0-0", "O-O"},
-      {"o-o", "O-O"},   {"O-O+", "O-O"},     {"e4!?", "e4"},     {"exd6 e.p.", "ed6e"},
+      {"Nxf3+", "Nf3"},  {"exd8=Q#", "ed8Q"}, {"0-0-0", "O-O-O"}, {"0-0", "O-O"},
+      {"o-o", "O-O"},    {"O-O+", "O-O"},     {"e4!?", "e4"},     {"exd6 e.p.", "ed6e"},
       {"exd6ep", "ed6"}, {"exd6EP", "ed6"},   {"nf3", "Nf3"},     {"kxe2", "Ke2"},
-      {"bxc3", "bc3"},  {"Ng1-f3", "Ng1f3"}, {"1.e4", "1e4"},    {"", ""},
-      {"e4", "e4"},     {"OOOO", "OOOO"},    {"Qh4#", "Qh4"},    {"Rd1:d7", "Rd1d7"},
+      {"bxc3", "bc3"},   {"Ng1-f3", "Ng1f3"}, {"1.e4", "1e4"},    {"", ""},
+      {"e4", "e4"},      {"OOOO", "OOOO"},    {"Qh4#", "Qh4"},    {"Rd1:d7", "Rd1d7"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(CleanNotation(in), out) << in;
   EXPECT_EQ(CleanNotation("Ng1f3", TPieceLetters{}, 3), "Ng1");
@@ -379,7 +423,8 @@ TEST(Parser, TakeBackRecordsRestoreThePositionBeforeEachMove) {
     for (std::size_t i = 0; i < game.moves.size(); ++i) {
       const TUnMove u = MakeUnMove(game.boards[i], game.moves[i]);
       EXPECT_EQ(BoardAfterMove(game.boards[i], game.moves[i]), game.boards[i + 1]);
-      ASSERT_EQ(ApplyUnMove(game.boards[i + 1], u), game.boards[i]) << "seed " << seed << " ply " << i;
+      ASSERT_EQ(ApplyUnMove(game.boards[i + 1], u), game.boards[i])
+          << "seed " << seed << " ply " << i;
     }
   }
 }
