@@ -187,7 +187,7 @@ class TStartup : public QObject {
   void SplashDone() {
     if (!fSplash) return;
     fSplash->close();
-    fSplash.reset();
+    fSplash.release()->deleteLater();
     qApp->removeEventFilter(this);
     Schedule();
   }

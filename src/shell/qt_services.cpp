@@ -17,7 +17,9 @@ QString DisplayText(const std::string& text) {
 
 QWidget* DialogParent() {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-  return QApplication::activeWindow();
+  QWidget* active = QApplication::activeWindow();
+  // The splash window goes away while a dialog may still be up.
+  return active && active->windowType() != Qt::SplashScreen ? active : nullptr;
 }
 
 namespace {
