@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "cli/command.h"
+#include "cli/console_prompts.h"
 #include "core/fen.h"
 #include "core/parser.h"
 #include "core/utils.h"
@@ -18,26 +19,6 @@
 
 namespace tav::cli {
 namespace {
-
-// The controller's messages go to standard error.
-class StderrPrompts : public Prompts {
- public:
-  void Message(const std::string& text) override { Show(text); }
-  void Information(const std::string& text) override { Show(text); }
-  void Error(const std::string& text) override { Show(text); }
-  Answer Question(const std::string& text, bool) override {
-    Show(text);
-    return Answer::kNo;
-  }
-  Answer Confirm(const std::string& text) override {
-    Show(text);
-    return Answer::kCancel;
-  }
-  void Beep() override {}
-
- private:
-  static void Show(const std::string& text) { std::cerr << text << "\n"; }
-};
 
 volatile sig_atomic_t gStopAnalysis = 0;
 void OnInterrupt(int) {
@@ -132,7 +113,7 @@ std::string ScoreText(const TEngineAnalysis& a) {
 
 int RunAnalyse(const std::vector<std::string>& args) {
   const AnalysisRequest request = ReadArguments(args);
-  StderrPrompts prompts;
+  ConsolePrompts prompts;
   SteadyClock clock;
   TChessEngineController engine(prompts, clock);
   if (!engine.Connect(request.engine)) {

@@ -101,7 +101,11 @@ void TUciSession::HandleLine(const TEngineLine& line) {
   }
   const std::string& text = line.text;
   const bool isInfo = StartsWithNoCase(text, "info ");
-  if (isInfo && !ParseUciInfo(text).hasPv) return;  // progress reports are not even logged
+  TUciInfo info;
+  if (isInfo) {
+    info = ParseUciInfo(text);
+    if (!info.hasPv) return;  // progress reports are not even logged
+  }
   fLog.WriteToLog(false, text);
   if (StartsWithNoCase(text, "id name") || StartsWithNoCase(text, "option")) return;
   if (StartsWithNoCase(text, "id author")) {
@@ -114,14 +118,13 @@ void TUciSession::HandleLine(const TEngineLine& line) {
   } else if (StartsWithNoCase(text, "bestmove")) {
     if (fSearchesRunning > 0) --fSearchesRunning;
   } else if (isInfo) {
-    HandleInfo(text);
+    HandleInfo(info);
   }
 }
 
-void TUciSession::HandleInfo(const std::string& line) {
+void TUciSession::HandleInfo(const TUciInfo& info) {
   // Lines of a search that a newer position has superseded wait for its bestmove.
   if (!fAnalysis.Analyzing || fSearchesRunning > 1) return;
-  const TUciInfo info = ParseUciInfo(line);
   const int multiPv = info.multiPv.valid ? ToInt(info.multiPv.value) : 0;
   if (multiPv > fAnalysis.MultiPvLines) {
     fAnalysis.MultiPvLines = multiPv;

@@ -81,7 +81,7 @@ class TUciSession {
 
  private:
   void ResetValues();
-  void HandleInfo(const std::string& line);
+  void HandleInfo(const TUciInfo& info);
   // The engine's moves as short algebraic notation, read from the analysed
   // position and ending before the first move that is not legal there.
   std::vector<std::string> ReadMoves(const std::vector<std::string>& engineMoves);
