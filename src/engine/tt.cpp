@@ -111,7 +111,7 @@ bool ParseHashSize(const std::string& text, uint64_t* bytes) {
     else
       return false;
   }
-  if (i != text.size()) return false;
+  if (i != text.size() || value > ~uint64_t(0) / unit) return false;
   *bytes = value * unit;
   return true;
 }
