@@ -702,7 +702,7 @@ void TBook45::UpdateEverything(const TPositionInformation& info,
       EncodeUnCandidates(info.UnCandidateArray.data(), info.NumberOfUnCandidates, n);
   Shown([&] {
     sql::Statement s = fConnection.Prepare(
-        BoardExists(info.Board)
+        KeyExists(key)
             ? "UPDATE tMainPosition SET fstatic_informant_rate = :fstatic_informant_rate, "
               "fbacksolved_informant_rate = :fbacksolved_informant_rate, "
               "ftotal_variations_in_tree = :ftotal_variations_in_tree, fnumeric_assessment = "
@@ -733,7 +733,10 @@ void TBook45::UpdateEverything(const TPositionInformation& info,
 }
 
 bool TBook45::BoardExists(const ChessBoardType& board) {
-  const std::string key = NormalizedKey(board);
+  return KeyExists(NormalizedKey(board));
+}
+
+bool TBook45::KeyExists(const std::string& key) {
   return Shown([&] {
     sql::Statement s =
         fConnection.Prepare("SELECT rowid FROM tMainPosition WHERE fboard = :fboard");

@@ -158,7 +158,7 @@ class TBook45 {
   // ---- batch mode for bulk writers ----
   // Opens one transaction, committed after every `writesPerCommit` writes and
   // at EndBatch, CloseDatabase and destruction. Batches do not nest.
-  void BeginBatch(int writesPerCommit = 1000);
+  void BeginBatch(int writesPerCommit = 5000);
   // Commits what the batch wrote (also after an error that SQLite contained
   // to one statement) and leaves batch mode.
   void EndBatch();
@@ -181,6 +181,7 @@ class TBook45 {
   void WriteEbookPreferences();
   bool HoldsFile(const std::string& path) const;
   std::string ShortName() const;
+  bool KeyExists(const std::string& normalizedKey);
   void InsertBoardName(const ChessBoardType& board, const std::string& name);
 
   Prompts* fPrompts;
@@ -198,7 +199,7 @@ class TBook45 {
 // Keeps a batch open for its scope; ends it (committing) when it goes.
 class TBook45Batch {
  public:
-  TBook45Batch(TBook45& book, int writesPerCommit = 1000) : fBook(book) {
+  TBook45Batch(TBook45& book, int writesPerCommit = 5000) : fBook(book) {
     fBook.BeginBatch(writesPerCommit);
   }
   ~TBook45Batch() {

@@ -200,7 +200,9 @@ Connection::~Connection() {
 
 void Connection::Open(const std::string& path, OpenMode mode) {
   Close();
-  int flags = 0;  // without SQLITE_OPEN_URI: a file name is never read as a URI
+  // Without SQLITE_OPEN_URI a file name is never read as a URI. A connection
+  // is used by one thread at a time, so SQLite's own locking is not needed.
+  int flags = SQLITE_OPEN_NOMUTEX;
   switch (mode) {
     case OpenMode::kReadWrite:
       flags |= SQLITE_OPEN_READWRITE;

@@ -99,6 +99,7 @@ class Statement {
   std::string fSql;
 };
 
+// One thread at a time may use a connection and its statements.
 class Connection {
  public:
   Connection();

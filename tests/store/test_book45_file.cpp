@@ -71,6 +71,27 @@ TEST_F(EbookFile, NewEbookHasTheCreationTextsVersionAndOnePreferencesRow) {
   EXPECT_EQ(RawText(path, "PRAGMA journal_mode"), "delete");
 }
 
+TEST_F(EbookFile, PragmasAndTableNamesNeverBecomeStatementText) {
+  NewEbook(path);
+  ScriptedPrompts prompts;
+  TBook45 book(prompts);
+  book.OpenDatabase(path);
+  EXPECT_EQ(book.GetPragma("user_version"), "106");
+  EXPECT_EQ(book.GetPragma("journal_mode"), "delete");
+  EXPECT_EQ(book.GetPragma("quick_check"), "ok");
+  for (const std::string bad :
+       {"user_version=1", "writable_schema=ON", "user_version; DELETE FROM tMainPosition"}) {
+    prompts.Expect("message", "\"" + bad + "\" is not a pragma that can be read here.");
+    EXPECT_THROW(book.GetPragma(bad), sql::SqliteError);
+  }
+  EXPECT_EQ(book.GetDataVersion(), 106);
+  EXPECT_TRUE(book.TableExists("tMainPosition"));
+  EXPECT_FALSE(book.TableExists("tMainPosition' OR '1'='1"));
+  EXPECT_FALSE(book.TableExists("x'; DROP TABLE tMainPosition; --"));
+  EXPECT_TRUE(book.TableExists("tMainPosition"));
+  EXPECT_NE(book.GetDriverName().find("SQLite 3."), std::string::npos);
+}
+
 TEST_F(EbookFile, SchemaMatchesTheSqliteShellOutput) {
   TAV_REQUIRE_TOOL(sqlite3, "sqlite3");
   NewEbook(path);
