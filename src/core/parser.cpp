@@ -42,13 +42,21 @@ void TChessParser::SetBoard(const ChessBoardType& board) {
 }
 
 void TChessParser::SetPieceLetters(const TPieceLetters& letters) {
-  fLetters = letters;
+  // One character each; an empty letter keeps the standard one, so pieces
+  // never lose their letter in written notation.
+  const TPieceLetters standard;
+  const auto pick = [](const std::string& given, const std::string& fallback) {
+    return given.empty() ? fallback : EncodeUtf8(FirstCharacter(given));
+  };
+  fLetters = TPieceLetters{pick(letters.King, standard.King), pick(letters.Queen, standard.Queen),
+                           pick(letters.Rook, standard.Rook), pick(letters.Bishop, standard.Bishop),
+                           pick(letters.Knight, standard.Knight)};
 }
 
 void TChessParser::SetPieceLetters(const std::string& king, const std::string& queen,
                                    const std::string& knight, const std::string& bishop,
                                    const std::string& rook) {
-  fLetters = TPieceLetters{king, queen, rook, bishop, knight};
+  SetPieceLetters(TPieceLetters{king, queen, rook, bishop, knight});
 }
 
 void TChessParser::Sync() {
@@ -283,6 +291,7 @@ std::string TChessParser::NotationOf(int i) {
 
 std::string TChessParser::NotationFor(const ChessMoveType& move) {
   itsNotationIsOK = false;
+  itsNotation.clear();
   itsMoveIsCapturing = itsMoveIsChecking = false;
   if (move.FromSquare == move.ToSquare || IsOffBoard(move.FromSquare) ||
       IsOffBoard(move.ToSquare)) {

@@ -34,6 +34,8 @@ class TChessParser {
   bool WhiteOnMove() const { return itsPosition.WhiteOnMove(); }
   std::string GetEPDString() const { return itsPosition.GetEPDString(); }
 
+  // Each letter is cut to its first character; an empty one keeps the
+  // standard letter.
   void SetPieceLetters(const TPieceLetters& letters);
   // Argument order as the preferences give them.
   void SetPieceLetters(const std::string& king, const std::string& queen, const std::string& knight,

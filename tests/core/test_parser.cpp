@@ -360,6 +360,8 @@ TEST(Notation, CustomPieceLetters) {
   q.SetPieceLetters("K", "D", "S", "L", "T");  // king, queen, knight, bishop, rook
   EXPECT_EQ(q.GetPieceLetters().Knight, "S");
   EXPECT_EQ(q.GetPieceLetters().Rook, "T");
+  q.SetPieceLetters(TPieceLetters{"", "Dame", "T", "L", ""});
+  EXPECT_EQ(q.GetPieceLetters(), (TPieceLetters{"K", "D", "T", "L", "N"}));
   // Letters beyond ASCII read and write alike.
   TChessParser r;
   r.SetPieceLetters(TPieceLetters{"К", "Ф", "Л", "С", "Н"});
