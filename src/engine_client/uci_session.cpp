@@ -104,7 +104,12 @@ void TUciSession::HandleLine(const TEngineLine& line) {
   TUciInfo info;
   if (isInfo) {
     info = ParseUciInfo(text);
-    if (!info.hasPv) return;  // progress reports are not even logged
+    if (!info.hasPv) {
+      // Progress reports are not even logged; only the search's running
+      // figures (hash fill, speed, time) are taken from them.
+      if (IsCurrentSearch()) ApplyStatus(info);
+      return;
+    }
   }
   fLog.WriteToLog(false, text);
   if (StartsWithNoCase(text, "id name") || StartsWithNoCase(text, "option")) return;
@@ -122,9 +127,21 @@ void TUciSession::HandleLine(const TEngineLine& line) {
   }
 }
 
-void TUciSession::HandleInfo(const TUciInfo& info) {
+bool TUciSession::IsCurrentSearch() const {
   // Lines of a search that a newer position has superseded wait for its bestmove.
-  if (!fAnalysis.Analyzing || fSearchesRunning > 1) return;
+  return fAnalysis.Analyzing && fSearchesRunning <= 1;
+}
+
+void TUciSession::ApplyStatus(const TUciInfo& info) {
+  TEngineAnalysis& a = fAnalysis;
+  if (info.timeMs.present) a.TimeMs = info.timeMs.value;
+  if (info.nodesPerSecond.present) a.NodesPerSecond = info.nodesPerSecond.value;
+  if (info.hashFull.present) a.HashFull = ToInt(info.hashFull.value);
+  if (info.timeMs.present || info.nodesPerSecond.present || info.hashFull.present) ++a.Version;
+}
+
+void TUciSession::HandleInfo(const TUciInfo& info) {
+  if (!IsCurrentSearch()) return;
   const int multiPv = info.multiPv.valid ? ToInt(info.multiPv.value) : 0;
   if (multiPv > fAnalysis.MultiPvLines) {
     fAnalysis.MultiPvLines = multiPv;
@@ -214,9 +231,7 @@ void TUciSession::ApplyNumbers(const TUciInfo& info) {
   if (info.nodes.present) a.Nodes = info.nodes.value;
   if (info.depth.present) a.Depth = ToInt(info.depth.value);
   if (info.selDepth.present) a.SelDepth = ToInt(info.selDepth.value);
-  if (info.timeMs.present) a.TimeMs = info.timeMs.value;
-  if (info.nodesPerSecond.present) a.NodesPerSecond = info.nodesPerSecond.value;
-  if (info.hashFull.present) a.HashFull = ToInt(info.hashFull.value);
+  ApplyStatus(info);
   if (info.multiPv.present) a.MultiPv = ToInt(info.multiPv.value);
   if (info.mate.present) {
     if (info.mate.valid) {

@@ -81,7 +81,9 @@ class TUciSession {
 
  private:
   void ResetValues();
+  bool IsCurrentSearch() const;
   void HandleInfo(const TUciInfo& info);
+  void ApplyStatus(const TUciInfo& info);  // time, speed and hash fill
   // The engine's moves as short algebraic notation, read from the analysed
   // position and ending before the first move that is not legal there.
   std::vector<std::string> ReadMoves(const std::vector<std::string>& engineMoves);

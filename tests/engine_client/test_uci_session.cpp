@@ -129,11 +129,23 @@ TEST_F(Session, ProgressLinesAreNeitherUsedNorLoggedOtherLinesAreLogged) {
   Line("INFO depth 9");
   EXPECT_EQ(A().Version, version);
   EXPECT_EQ(A().Depth, 0);
+  // The running figures of the search are taken from them, and only those.
+  Line("info depth 7 nodes 500 hashfull 12 nps 3000 time 40 score cp 10");
+  EXPECT_EQ(A().HashFull, 12);
+  EXPECT_EQ(A().NodesPerSecond, 3000);
+  EXPECT_EQ(A().TimeMs, 40);
+  EXPECT_EQ(A().Depth, 0);
+  EXPECT_EQ(A().Nodes, 0);
+  EXPECT_EQ(A().Score, kNoEngineScore);
+  Analyse(kAfterE4);  // the old search's figures no longer count
+  Line("info hashfull 99 nps 9 time 9");
+  EXPECT_EQ(A().HashFull, 0);
   Line("id author Somebody Else");
   Line("option name Hash type spin");
   session.HandleLine({"", 70000});
   const std::string log = Log();
   EXPECT_EQ(log.find("currmove"), std::string::npos);
+  EXPECT_EQ(log.find("hashfull"), std::string::npos);
   EXPECT_EQ(log.find("info string"), std::string::npos);
   EXPECT_NE(log.find("--> [00000001.000] id author Somebody Else\n"), std::string::npos);
   EXPECT_NE(log.find("--> [00000001.000] option name Hash type spin\n"), std::string::npos);
