@@ -138,7 +138,9 @@ TEST_F(Controller, AnEngineThatCrashesIsNoticedReapedAndReportedOnce) {
 }
 
 TEST_F(Controller, AFloodOfOutputNeitherBlocksTheCallerNorShowsStaleLines) {
-  Open();
+  TEngineClientOptions options = Options();
+  options.WriteWaitMs = 300;
+  Open(options);
   ASSERT_TRUE(engine->Connect(EngineFixture("flood.sh")));
   const pid_t pid = engine->GetEngineProcessId();
   ASSERT_TRUE(engine->SendEPDPositionToEngine(kStart, 0));
@@ -154,6 +156,10 @@ TEST_F(Controller, AFloodOfOutputNeitherBlocksTheCallerNorShowsStaleLines) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   engine->StopAnalyzing();
+  // More than its input pipe holds: the write gives up instead of hanging.
+  prompts.Expect("information", "Problem with WriteFile(hChildStdinWrDup...)  GetLastError=110");
+  engine->SendCommand("setoption name Hash value " + std::string(200000, '9'));
+  EXPECT_TRUE(prompts.Done());
   engine->Disconnect();
   EXPECT_TRUE(prompts.Done());
   EXPECT_TRUE(NoEngineLeft(pid));
