@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "eval.h"
+#include "movegen.h"
 #include "position.h"
 #include "tt.h"
 
@@ -27,6 +30,30 @@ inline std::unique_ptr<Position> FromFen(const std::string& fen) {
   const std::string error = SetPositionFromFen(*p, fen);
   EXPECT_EQ(error, "") << fen;
   return p;
+}
+
+// Final positions of seeded random games of 1 to 200 plies. Two plies in
+// three prefer a capture or pawn move, so that games reach endings,
+// promotions and checks.
+inline std::vector<std::string> RandomGamePositions(int count, unsigned seed = 20240607) {
+  std::mt19937 rng(seed);
+  std::vector<std::string> fens;
+  auto p = FromFen(kInitialFen);
+  MoveCode list[kMaxMoves], forcing[kMaxMoves];
+  while (int(fens.size()) < count) {
+    SetInitialPosition(*p);
+    const int length = 1 + int(rng() % 200);
+    for (int ply = 0; ply < length; ++ply) {
+      const int n = GenerateLegal(*p, list);
+      if (n == 0) break;
+      int f = 0;
+      for (int i = 0; i < n; ++i)
+        if (MoveCaptured(list[i]) || TypeOf(MoveMover(list[i])) == kPawn) forcing[f++] = list[i];
+      MakeMove(*p, f && rng() % 3 ? forcing[rng() % f] : list[rng() % n]);
+    }
+    fens.push_back(PositionToFen(*p));
+  }
+  return fens;
 }
 
 }  // namespace corvane::test

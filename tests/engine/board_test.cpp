@@ -15,25 +15,6 @@
 namespace corvane::test {
 namespace {
 
-// Positions from seeded random games, a few of them in check.
-std::vector<std::string> RandomPositions(int count, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::vector<std::string> fens;
-  auto p = FromFen(kInitialFen);
-  MoveCode list[kMaxMoves];
-  while (int(fens.size()) < count) {
-    SetInitialPosition(*p);
-    const int length = 1 + int(rng() % 160);
-    for (int ply = 0; ply < length; ++ply) {
-      const int n = GenerateLegal(*p, list);
-      if (n == 0) break;
-      MakeMove(*p, list[rng() % n]);
-    }
-    fens.push_back(PositionToFen(*p));
-  }
-  return fens;
-}
-
 Bitboard SlowSliderAttacks(int sq, Bitboard occ, const int (*dirs)[2], int count) {
   Bitboard b = 0;
   for (int i = 0; i < count; ++i) {
@@ -164,7 +145,7 @@ TEST(Board, KeysIgnoreCastlingAndImpossibleEnPassant) {
 
 TEST(Board, MakeAndTakeBackKeepEveryRepresentationInStep) {
   std::mt19937 rng(99);
-  for (const std::string& fen : RandomPositions(40, 5)) {
+  for (const std::string& fen : RandomGamePositions(40, 5)) {
     auto p = FromFen(fen);
     Position before;
     std::memcpy(&before, p.get(), offsetof(Position, states));
@@ -243,7 +224,7 @@ TEST(Board, EvasionsAreExactlyTheLegalAnswersToCheck) {
       "4k3/4r3/8/8/8/8/4B3/4K2r w - -", "7k/8/8/8/8/8/6PP/r5K1 w - -",
       "4k3/8/8/8/8/3b4/8/3QK2r w - -",
   };
-  for (const std::string& fen : RandomPositions(400, 11)) {
+  for (const std::string& fen : RandomGamePositions(400, 11)) {
     auto p = FromFen(fen);
     if (InCheck(*p)) fens.push_back(fen);
   }
@@ -260,8 +241,9 @@ TEST(Board, EvasionsAreExactlyTheLegalAnswersToCheck) {
     for (int i = 0; i < ne; ++i) {
       const bool enPassant = TypeOf(MoveMover(evasions[i])) == kPawn &&
                              MoveTo(evasions[i]) == EnPassant(*p) && EnPassant(*p);
-      if (!enPassant)
+      if (!enPassant) {
         EXPECT_TRUE(IsLegal(*p, evasions[i])) << fen << " " << MoveToCoordinate(evasions[i], true);
+      }
     }
   }
   // The king takes an adjacent checking rook and does not step back along
@@ -278,7 +260,7 @@ TEST(Board, EvasionsAreExactlyTheLegalAnswersToCheck) {
 
 TEST(Board, PlayableMovesAreExactlyThePseudoLegalOnes) {
   // Moves of other positions stand in for hash and killer moves.
-  const std::vector<std::string> fens = RandomPositions(120, 21);
+  const std::vector<std::string> fens = RandomGamePositions(120, 21);
   std::vector<MoveCode> pool;
   for (const std::string& fen : fens) {
     auto p = FromFen(fen);

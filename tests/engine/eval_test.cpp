@@ -1,7 +1,6 @@
 // The evaluation: colour symmetry, draw rules, lazy exit, the eight-pawn
 // term, pawn races, phases and the start-up self-test of the tables.
 #include <cctype>
-#include <random>
 #include <sstream>
 
 #include "board_fixture.h"
@@ -43,27 +42,6 @@ int EvaluateFull(const std::string& fen, int engineSide) {
   return Evaluate(*p, -32767, 32767);
 }
 
-std::vector<std::string> GamePositions(int count, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::vector<std::string> fens;
-  auto p = FromFen(kInitialFen);
-  while (int(fens.size()) < count) {
-    SetInitialPosition(*p);
-    const int length = 1 + int(rng() % 160);
-    MoveCode list[kMaxMoves], forcing[kMaxMoves];
-    for (int ply = 0; ply < length; ++ply) {
-      const int n = GenerateLegal(*p, list);
-      if (n == 0) break;
-      int f = 0;
-      for (int i = 0; i < n; ++i)
-        if (MoveCaptured(list[i]) || TypeOf(MoveMover(list[i])) == kPawn) forcing[f++] = list[i];
-      MakeMove(*p, f && rng() % 2 ? forcing[rng() % f] : list[rng() % n]);
-    }
-    fens.push_back(PositionToFen(*p));
-  }
-  return fens;
-}
-
 class Eval : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -75,7 +53,7 @@ class Eval : public ::testing::Test {
 
 TEST_F(Eval, MirroredTwinsScoreTheSameForTheSideToMove) {
   int phases[4] = {0, 0, 0, 0};
-  for (const std::string& fen : GamePositions(300, 3)) {
+  for (const std::string& fen : RandomGamePositions(300, 3)) {
     const std::string twin = MirrorFen(fen);
     phases[Phase(*FromFen(fen))]++;
     for (int engine = 0; engine < 2; ++engine) {
@@ -114,10 +92,7 @@ TEST_F(Eval, DrawRulesScoreZero) {
   for (const Case& c : cases) {
     for (int engine = 0; engine < 2; ++engine) {
       const int score = EvaluateFull(c.fen, engine);
-      if (c.draw)
-        EXPECT_EQ(score, 0) << c.fen;
-      else
-        EXPECT_NE(score, 0) << c.fen;
+      EXPECT_EQ(score == 0, c.draw) << c.fen << " scores " << score;
     }
   }
 }
@@ -139,7 +114,7 @@ TEST_F(Eval, LazyExitReturnsItsBoundsExactly) {
 }
 
 TEST_F(Eval, LazyMarginGrowsUntilTheExitNeverMisjudges) {
-  const std::vector<std::string> fens = GamePositions(200, 17);
+  const std::vector<std::string> fens = RandomGamePositions(200, 17);
   gLazyMargin = 0;
   for (const std::string& fen : fens) Evaluate(*FromFen(fen), -32767, 32767);
   EXPECT_GT(gLazyMargin, 0);

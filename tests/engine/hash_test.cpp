@@ -87,7 +87,9 @@ TEST(Hash, SizeTexts) {
   for (const Case& c : cases) {
     uint64_t bytes = 0;
     EXPECT_EQ(ParseHashSize(c.text, &bytes), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(bytes, c.bytes) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(bytes, c.bytes) << c.text;
+    }
   }
 }
 

@@ -1,7 +1,6 @@
 // Move texts: coordinates, SAN (against chess.js), parsing, the diagram.
 #include "notation.h"
 
-#include <random>
 #include <set>
 #include <sstream>
 
@@ -12,10 +11,8 @@
 namespace corvane::test {
 namespace {
 
-// Positions of seeded random games, biased to captures and pawn moves so
-// that promotions, checks and mates turn up.
+// Positions that need every SAN feature, then positions of random games.
 std::vector<std::string> GamePositions(int count) {
-  std::mt19937 rng(4242);
   std::vector<std::string> fens = {
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
       "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - -",
@@ -24,21 +21,8 @@ std::vector<std::string> GamePositions(int count) {
       "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -",      // back-rank mate
       "4k3/8/8/3pP3/8/8/8/4K3 w - d6",
   };
-  auto p = FromFen(kInitialFen);
-  while (int(fens.size()) < count) {
-    SetInitialPosition(*p);
-    const int length = 1 + int(rng() % 180);
-    MoveCode list[kMaxMoves], forcing[kMaxMoves];
-    for (int ply = 0; ply < length; ++ply) {
-      const int n = GenerateLegal(*p, list);
-      if (n == 0) break;
-      int f = 0;
-      for (int i = 0; i < n; ++i)
-        if (MoveCaptured(list[i]) || TypeOf(MoveMover(list[i])) == kPawn) forcing[f++] = list[i];
-      MakeMove(*p, f && rng() % 3 ? forcing[rng() % f] : list[rng() % n]);
-    }
-    fens.push_back(PositionToFen(*p));
-  }
+  const std::vector<std::string> random = RandomGamePositions(count - int(fens.size()), 4242);
+  fens.insert(fens.end(), random.begin(), random.end());
   return fens;
 }
 

@@ -3,7 +3,6 @@
 #include "perft.h"
 
 #include <map>
-#include <random>
 #include <regex>
 #include <sstream>
 
@@ -73,37 +72,6 @@ TEST(Perft, DivideListsEveryLegalRootMoveAndTheTotal) {
   EXPECT_NE(text.find("e2e4: 20\n"), std::string::npos);
   EXPECT_NE(text.find("g1f3: 20\n"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 21), "\nNodes searched: 400\n");
-}
-
-// Positions reached by seeded random games (promotions are common late in
-// such games, castling and en passant early).
-std::vector<std::string> RandomGamePositions(int count) {
-  std::mt19937 rng(20240607);
-  std::vector<std::string> fens;
-  auto p = FromFen(kInitialFen);
-  while (int(fens.size()) < count) {
-    SetInitialPosition(*p);
-    const int length = 8 + int(rng() % 200);
-    MoveCode list[kMaxMoves];
-    for (int ply = 0; ply < length; ++ply) {
-      const int n = GenerateLegal(*p, list);
-      if (n == 0) break;
-      // Two plies in three prefer a capture or pawn move, so that games reach
-      // endings and promotions.
-      MoveCode forcing[kMaxMoves];
-      int f = 0;
-      for (int i = 0; i < n; ++i)
-        if (MoveCaptured(list[i]) || TypeOf(MoveMover(list[i])) == kPawn) forcing[f++] = list[i];
-      MakeMove(*p, f && rng() % 3 ? forcing[rng() % f] : list[rng() % n]);
-      if (ply >= 4 && rng() % 6 == 0) {
-        const std::string fen = PositionToFen(*p);
-        auto fresh = FromFen(fen);  // the FEN round trip is part of the check
-        if (GenerateLegal(*fresh, list) > 0) fens.push_back(fen);
-        if (int(fens.size()) == count) break;
-      }
-    }
-  }
-  return fens;
 }
 
 // Parses stockfish's "go perft" output: a map per position, in order.
