@@ -118,12 +118,13 @@ TEST_F(Controller, AnEngineThatCrashesIsNoticedReapedAndReportedOnce) {
   ASSERT_TRUE(engine->Connect(EngineFixture("crash_after_lines.sh")));
   const pid_t pid = engine->GetEngineProcessId();
   EXPECT_EQ(A().Copyright, "Crash Test");
+  // The message comes with the first call after the death, maybe this very one.
+  prompts.Expect("information", kEngineDied);
   ASSERT_TRUE(engine->SendEPDPositionToEngine(kStart, 0));
   ASSERT_TRUE(WaitUntil([&] { return !engine->Connected(); }));
   EXPECT_EQ(A().PrincipalVariation, "");
   EXPECT_EQ(A().Score, kNoEngineScore);
   EXPECT_FALSE(A().Analyzing);
-  prompts.Expect("information", kEngineDied);
   engine->DeliverMessages();
   engine->DeliverMessages();
   engine->SendEPDPositionToEngine(kStart, 0);
@@ -238,9 +239,9 @@ TEST_F(Controller, AnEngineThatClosesItsOutputButRunsOnIsDisconnectedAndEnded) {
   Open(options);
   ASSERT_TRUE(engine->Connect(EngineFixture("closes_output.sh")));
   const pid_t pid = engine->GetEngineProcessId();
+  prompts.Expect("information", kEngineDied);
   ASSERT_TRUE(engine->SendEPDPositionToEngine(kStart, 0));
   ASSERT_TRUE(WaitUntil([&] { return !engine->Connected(); }));
-  prompts.Expect("information", kEngineDied);
   engine->Disconnect();
   EXPECT_TRUE(prompts.Done());
   EXPECT_TRUE(NoEngineLeft(pid));
