@@ -18,6 +18,8 @@ constexpr std::size_t kMaxNameCharacters = 41;
 constexpr std::size_t kPlayerNameCharacters = 80;
 // Records kept in memory after they were written or read.
 constexpr std::size_t kCachedRecords = 32;
+// Records written between commits: fewer commits write each page less often.
+constexpr int kWritesPerCommit = 50000;
 
 std::string Padded(int number, int minDigits) {
   std::string digits = std::to_string(number);
@@ -75,10 +77,20 @@ std::string FENPositionName(const TFENNamingOptions& options, int number, int mi
   }
 }
 
+// A record kept in memory. Its normalised board (the row it belongs to) is
+// worked out only when a write needs it.
 struct TPGNImporter::CachedRecord {
-  std::string key;
+  bool valid = false;
+  bool haveNormalized = false;
+  ChessBoardType normalized;
   TPositionInformation info;
   std::uint64_t used = 0;
+
+  const ChessBoardType& Normalized() {
+    if (!haveNormalized) normalized = NormalizedBoard(info.Board);
+    haveNormalized = true;
+    return normalized;
+  }
 };
 
 // Turns what the reader finds into ebook records.
@@ -181,49 +193,51 @@ bool TPGNImporter::StopRequested() {
 }
 
 TPositionInformation& TPGNImporter::Load(const ChessBoardType& board) {
-  const std::string key = BoardKey(board);
   CachedRecord* slot = nullptr;
   for (auto& entry : fCache) {
-    if (entry->key == key) {
-      slot = entry.get();
-      break;
+    if (entry->valid && entry->info.Board == board) {
+      entry->used = ++fCacheClock;
+      return entry->info;
     }
   }
-  if (slot && slot->info.Board == board) {
-    slot->used = ++fCacheClock;
-    return slot->info;
-  }
-  if (!slot) {
-    if (fCache.size() < kCachedRecords) {
-      fCache.push_back(std::make_unique<CachedRecord>());
-      slot = fCache.back().get();
-    } else {
-      slot = fCache.front().get();
-      for (auto& entry : fCache) {
-        if (entry->used < slot->used) slot = entry.get();
-      }
+  if (fCache.size() < kCachedRecords) {
+    fCache.push_back(std::make_unique<CachedRecord>());
+    slot = fCache.back().get();
+  } else {
+    slot = fCache.front().get();
+    for (auto& entry : fCache) {
+      if (entry->used < slot->used) slot = entry.get();
     }
   }
-  // A twin (same row, other frame) is read again from the ebook, which
-  // always holds what was written.
-  slot->key.clear();
+  slot->valid = false;
+  slot->haveNormalized = false;
   slot->info = TPositionInformation{};
   slot->info.Board = board;
   fBook.FillInEverything(slot->info);
-  slot->key = key;
+  slot->valid = true;
   slot->used = ++fCacheClock;
   return slot->info;
 }
 
 void TPGNImporter::Store(TPositionInformation& info) {
+  CachedRecord* written = nullptr;
+  for (auto& entry : fCache) {
+    if (&entry->info == &info) written = entry.get();
+  }
   try {
     fBook.UpdateEverything(info);
   } catch (...) {
     // The record in memory may now differ from the ebook: forget it.
-    for (auto& entry : fCache) {
-      if (&entry->info == &info) entry->key.clear();
-    }
+    if (written) written->valid = false;
     throw;
+  }
+  if (!written) return;
+  // A twin (the same row seen in another frame) read before this write is
+  // out of date now; it is read again when it is needed.
+  for (auto& entry : fCache) {
+    if (entry.get() != written && entry->valid && entry->Normalized() == written->Normalized()) {
+      entry->valid = false;
+    }
   }
 }
 
@@ -381,7 +395,7 @@ void TPGNImporter::Run() {
     }
   };
   if (fSummary.FileSize == 0) return;
-  TBook45Batch batch(fBook);
+  TBook45Batch batch(fBook, kWritesPerCommit);
   Totals totals{*this, reader, fBook.NumberOfPositions()};
 
   while (!StopRequested() && reader.NextGame()) {

@@ -493,6 +493,24 @@ TEST(PGNImport, TextIsStoredAsUtf8) {
   EXPECT_EQ(e.Comments("e4"), (Lines{"caf\xC3\xA9", "J\xC3\xB6rg-Ren\xC3\xA9 ", ""}));
 }
 
+TEST(PGNImport, TwinPositionsShareOneRecordAndNoWriteIsLost) {
+  // X and its left-right mirror X' are one row of the ebook. Game A stores
+  // a comment through X', game B a move through X, game C a move through X'.
+  const std::string x = "8/8/8/8/8/8/8/3K3k w - - 0 1";
+  const std::string mirror = "8/8/8/8/8/8/8/k3K3 w - - 0 1";
+  TPGNImportOptions options;
+  options.ImportPutGameHeaderInLastPositionComment = false;
+  options.FENNaming.FENImportNamingInstruction = kFENDoNotName;
+  Ebook e;
+  e.Import("[FEN \"" + mirror + "\"]\n\n{Twin} *\n\n[FEN \"" + x + "\"]\n\n1. Kc2 *\n\n[FEN \"" +
+               mirror + "\"]\n\n1. Ke2 *\n",
+           options);
+  EXPECT_EQ(e.Candidates("", x), "Kc2 Kd2");
+  EXPECT_EQ(e.Candidates("", mirror), "Kf2 Ke2");
+  EXPECT_EQ(e.Comments("", x), Lines{"Twin"});
+  EXPECT_EQ(e.Book().NumberOfPositions(), 3);
+}
+
 TEST(PGNImport, EmptyAndMissingFiles) {
   Ebook e;
   TPGNImportSummary empty = e.Import("");
