@@ -25,7 +25,7 @@ asan:
 	@bash scripts/setup.sh --test
 	@cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAV_SANITIZE=ON >/dev/null
 	@cmake --build build/asan -j $(JOBS)
-	@cd build/asan && ctest --output-on-failure -j $(JOBS) -LE 'ui|engine'
+	@cd build/asan && ctest --output-on-failure -j $(JOBS) -LE '^(ui|engine)$$'
 
 bench: build
 	@bash scripts/setup.sh --bench
