@@ -195,8 +195,9 @@ int Run(const std::string& folder, int count) {
               singles[singles.size() / 2], singles.back(), singles.size());
   std::printf("one committed single-row insert, plain SQLite on the same disk: %.2f ms median\n",
               floors[floors.size() / 2]);
-  std::printf("RATE_WRITE %.0f\nRATE_READ %.0f\nSINGLE_MS %.3f\n", count / writeSeconds,
-              count / readSeconds, singles[singles.size() / 2]);
+  std::printf("RATE_WRITE %.0f\nRATE_READ %.0f\nSINGLE_MS %.3f\nFLOOR_MS %.3f\n",
+              count / writeSeconds, count / readSeconds, singles[singles.size() / 2],
+              floors[floors.size() / 2]);
   return 0;
 }
 
