@@ -72,9 +72,15 @@ TProgramFolders TProgramFolders::FromEnvironment() {
 fs::path TProgramFolders::PreferencesFile() const {
   return SettingsFolder / "TavolinPrefs126.INI";
 }
-fs::path TProgramFolders::EbookSessionFile() const { return SettingsFolder / "TAVebooks2.INI"; }
-fs::path TProgramFolders::GameSessionFile() const { return SettingsFolder / "TAVgames.INI"; }
-fs::path TProgramFolders::InstallerFile() const { return SettingsFolder / "Installer.INI"; }
+fs::path TProgramFolders::EbookSessionFile() const {
+  return SettingsFolder / "TAVebooks2.INI";
+}
+fs::path TProgramFolders::GameSessionFile() const {
+  return SettingsFolder / "TAVgames.INI";
+}
+fs::path TProgramFolders::InstallerFile() const {
+  return SettingsFolder / "Installer.INI";
+}
 
 std::string InstallerDataFolder(const TProgramFolders& folders) {
   std::string value;

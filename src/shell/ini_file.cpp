@@ -31,11 +31,14 @@ std::string_view Trim(std::string_view s) {
 
 std::string OneLine(std::string_view s) {
   std::string out(s);
-  std::replace_if(out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  std::replace_if(
+      out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   return out;
 }
 
-std::string SystemReason() { return std::strerror(errno); }
+std::string SystemReason() {
+  return std::strerror(errno);
+}
 
 }  // namespace
 
@@ -175,8 +178,7 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool fal
   return n != 0;
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key,
-                           std::string_view value) {
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   TSection& s = SectionForWriting(section);
   for (auto& [k, v] : s.Entries) {
     if (SameName(k, key)) {

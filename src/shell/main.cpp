@@ -234,8 +234,7 @@ int Run(int argc, char** argv) {
   }
   TSingleInstance guard(folders.TemporaryFolder);
   if (!guard.Claim()) {
-    if (guard.HandOver(HandOverTexts(options.files, std::filesystem::current_path())))
-      return 0;
+    if (guard.HandOver(HandOverTexts(options.files, std::filesystem::current_path()))) return 0;
     std::cerr << "tavolin: another Tavolin Express is running but did not answer.\n";
     return 1;
   }
@@ -272,4 +271,6 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace tav
 
-int main(int argc, char** argv) { return tav::Run(argc, argv); }
+int main(int argc, char** argv) {
+  return tav::Run(argc, argv);
+}

@@ -95,6 +95,7 @@ void TMainController::Create() {
   LoadPreferences(fPreferences, fFolders, fPrompts);
   OpenKeyline();
   fStartupTasksNeedDone = true;
+  fChessEngine = std::make_unique<TChessEngineController>(fPrompts, fClock);
   CheckDataFolders();
 }
 
@@ -231,10 +232,9 @@ void TMainController::Shutdown() {
   });
   guarded([&] { SavePreferencesToINIFile(fPreferences, fFolders.PreferencesFile()); });
   CloseEveryEbook();
-  guarded([&] {
-    if (fHooks.StopChessEngine) fHooks.StopChessEngine();
-  });
+  StopChessEngine();
   fKeyline.reset();
+  guarded([&] { fChessEngine.reset(); });
 }
 
 void TMainController::SaveSession() {
@@ -427,6 +427,54 @@ void TMainController::PreferencesChanged() {
     }
   }
   fView.ApplyPreferences();
+  if (!fChessEngine) return;
+  const auto& p = fPreferences;
+  fChessEngine->SetPieceLetters(
+      {p.KingLetter, p.QueenLetter, p.RookLetter, p.BishopLetter, p.KnightLetter});
+  fChessEngine->SetStartupCommands(
+      p.ChessEngineSendStartupCommands,
+      {p.UCIChessEngineStartupCommands.begin(), p.UCIChessEngineStartupCommands.end()});
+  // Setting the log starts a new file, so only a change is passed on.
+  std::string log = p.LogChessEngine ? p.TemporaryFolder + "UCI engine log file.TXT" : "";
+  if (log != fEngineLogFile) {
+    fEngineLogFile = log;
+    fChessEngine->SetLogFileName(log);
+  }
+  if (fChessEngine->Connected() && fChessEngine->GetEngineFileName() != p.ChessEngineUCIFileName) {
+    StopChessEngine();
+    StartChessEngine();
+  }
+}
+
+bool TMainController::StartChessEngine() {
+  if (!fChessEngine || fShutDown) return false;
+  const auto& p = fPreferences;
+  TAV_ASSERT(p.ChessEngineKind == prefs::kChessEngineUCI ||
+                 p.ChessEngineKind == prefs::kChessEngineWinboard,
+             "StartChessEngine() ChessEngineKind has a bad value.", kUnit);
+  const bool uci = p.ChessEngineKind == prefs::kChessEngineUCI;
+  const std::string& file = uci ? p.ChessEngineUCIFileName : p.ChessEngineWinboardFileName;
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) {
+    fPrompts.Message("The engine file does not exist.\r" + file);
+    return false;
+  }
+  if (fChessEngine->Connected()) return true;
+  fChessEngine->Connect(file);
+  if (!fChessEngine->Connected()) {
+    fPrompts.Message("There was a problem connecting with the engine");
+    return false;
+  }
+  fChessEngine->SetEngineNickname(uci ? p.ChessEngineNicknameUCI : p.ChessEngineNicknameWinboard);
+  return true;
+}
+
+void TMainController::StopChessEngine() {
+  try {
+    if (fChessEngine && fChessEngine->Connected()) fChessEngine->Disconnect();
+  } catch (...) {
+    // Ending the conversation must not stop anything else.
+  }
 }
 
 void TMainController::ResetPreferencesToDefaults() {
@@ -435,8 +483,9 @@ void TMainController::ResetPreferencesToDefaults() {
     return;
   SetDefaultPreferences(fPreferences, fFolders, fPrompts);
   PreferencesChanged();
-  fPrompts.Message("The program will need to be restarted before some of the changes will take "
-                   "effect.");
+  fPrompts.Message(
+      "The program will need to be restarted before some of the changes will take "
+      "effect.");
 }
 
 void TMainController::SwitchOnDebugging() {
@@ -465,8 +514,8 @@ TOpenEbook* TMainController::FindEbookWindow(const std::string& fileName) const 
 }
 
 void TMainController::ActivateThisOpenBook(const std::string& fileName) {
-  TAV_ASSERT(!fEbookWindowsList.empty(), "ActivateThisOpenBook() - There are no ebooks in the list.",
-             kUnit);
+  TAV_ASSERT(!fEbookWindowsList.empty(),
+             "ActivateThisOpenBook() - There are no ebooks in the list.", kUnit);
   TOpenEbook* e = FindEbookWindow(fileName);
   TAV_ASSERT(e, "ActivateThisOpenBook() - The ebook is not open.", kUnit);
   e->Show();

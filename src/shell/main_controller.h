@@ -10,6 +10,7 @@
 
 #include "core/board.h"
 #include "core/interfaces.h"
+#include "engine_client/engine_controller.h"
 #include "shell/folders.h"
 #include "shell/preferences.h"
 #include "store/book45.h"
@@ -82,9 +83,8 @@ enum class TOpenOrigin {
 
 class TMainController {
  public:
-  TMainController(TProgramPreferencesRecord& preferences, TProgramFolders folders,
-                  Prompts& prompts, FileDialogs& dialogs, TMainWindowView& view,
-                  TEbookWindowFactory& factory);
+  TMainController(TProgramPreferencesRecord& preferences, TProgramFolders folders, Prompts& prompts,
+                  FileDialogs& dialogs, TMainWindowView& view, TEbookWindowFactory& factory);
   ~TMainController();
   TMainController(const TMainController&) = delete;
   TMainController& operator=(const TMainController&) = delete;
@@ -97,18 +97,18 @@ class TMainController {
         ConvertLegacyEbook;
     std::function<void()> StartIccWizard;
     std::function<void()> CheckForUpdate;
-    std::function<void()> StopChessEngine;
   };
   THooks& Hooks() { return fHooks; }
 
   // The window's create handler: settings folder, preferences, the opening
   // reference ebook (installed from the program's folder when missing), the
-  // data folders.
+  // engine client (not connected), the data folders.
   void Create();
   // Run once, after the window was first shown. Command-line files are the
   // program's arguments that are not options.
   void RunStartupTasks(const std::vector<std::string>& commandLineFiles);
-  // Closing the main window: session files, preferences, every ebook closed.
+  // Closing the main window: session files, preferences, every ebook
+  // closed, the engine disconnected.
   void Shutdown();
   bool ShutDown() const { return fShutDown; }
 
@@ -117,6 +117,11 @@ class TMainController {
   void AskToOpenEbook();
   void ResetPreferencesToDefaults();
   void PreferencesChanged();
+  // Runs the engine the preferences name (the Winboard kind is driven by the
+  // same UCI client). False, after telling the user, when it does not run.
+  bool StartChessEngine();
+  // Disconnects the engine if it is connected, ignoring errors.
+  void StopChessEngine();
   // A second instance handed over a path ("" only brings the window up).
   void HandOver(const std::string& path);
 
@@ -147,6 +152,8 @@ class TMainController {
 
   // The opening reference ebook, or null when it could not be opened.
   TBook45* Keyline() { return fKeyline.get(); }
+  // The engine client every window shares (gChessEngine); exists after Create.
+  TChessEngineController* ChessEngine() { return fChessEngine.get(); }
   std::vector<TGameFileEntry>& GameFiles() { return fGameFiles; }
   bool Debugging() const { return fDebugging; }
   const TProgramFolders& Folders() const { return fFolders; }
@@ -180,6 +187,9 @@ class TMainController {
   std::vector<TOpenEbook*> fEbookWindowsList;
   TOpenEbook* fFocusedEbookWindow = nullptr;
   std::unique_ptr<TBook45> fKeyline;
+  SteadyClock fClock;
+  std::unique_ptr<TChessEngineController> fChessEngine;
+  std::string fEngineLogFile;
   std::vector<TGameFileEntry> fGameFiles;
   bool fStartupTasksNeedDone = true;
   bool fDebugging = false;

@@ -61,9 +61,9 @@ class TEbookRowDelegate : public QStyledItemDelegate {
     p->setFont(option.font);
     QColor grey = pal.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
     p->setPen(grey);
-    const QString folder = QFontMetrics(option.font)
-                               .elidedText(index.data(kFolderRole).toString(), Qt::ElideMiddle,
-                                           text.width());
+    const QString folder =
+        QFontMetrics(option.font)
+            .elidedText(index.data(kFolderRole).toString(), Qt::ElideMiddle, text.width());
     p->drawText(text.adjusted(0, text.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                 folder);
     p->restore();
@@ -112,8 +112,7 @@ QLabel#section { color: #5a4a3a; font-weight: bold; }
 
 TTAVMainForm::TTAVMainForm(TProgramPreferencesRecord& preferences, const TProgramFolders& folders,
                            Prompts& prompts, FileDialogs& dialogs, UrlOpener& urls,
-                           TEbookWindowFactory& factory,
-                           std::vector<std::string> commandLineFiles)
+                           TEbookWindowFactory& factory, std::vector<std::string> commandLineFiles)
     : fPreferences(preferences),
       fPrompts(prompts),
       fUrls(urls),
@@ -156,8 +155,10 @@ void TTAVMainForm::BuildMenus() {
     return a;
   };
   QMenu* file = menuBar()->addMenu("&File");
-  add(file, "&New Ebook...", [this] { fController.AskToCreateNewEbook(); }, QKeySequence::New);
-  add(file, "&Open Ebook...", [this] { fController.AskToOpenEbook(); }, QKeySequence::Open);
+  add(
+      file, "&New Ebook...", [this] { fController.AskToCreateNewEbook(); }, QKeySequence::New);
+  add(
+      file, "&Open Ebook...", [this] { fController.AskToOpenEbook(); }, QKeySequence::Open);
   file->addSeparator();
   add(file, "&Preferences...", nullptr);
   add(file, "&Reset Preferences to Defaults...",
@@ -352,7 +353,9 @@ void TTAVMainForm::ShowDebugInformation() {
   window.exec();
 }
 
-void TTAVMainForm::RevealDebugControls() { fLegacyGroupButton->show(); }
+void TTAVMainForm::RevealDebugControls() {
+  fLegacyGroupButton->show();
+}
 
 void TTAVMainForm::ApplyPreferences() {
   try {

@@ -592,8 +592,8 @@ void SetDefaultPreferences(TProgramPreferencesRecord& p, const TProgramFolders& 
   p = FactoryPreferences(root, folders);
   // Problems here are reported by the main window, which checks the folders
   // again when it is created.
-  for (const std::string* folder : {&p.PGNFolder, &p.BookFolder, &p.ZovuVedadiTreeFolder,
-                                    &p.EPDFolder})
+  for (const std::string* folder :
+       {&p.PGNFolder, &p.BookFolder, &p.ZovuVedadiTreeFolder, &p.EPDFolder})
     CreateFolder(*folder);
   try {
     EnsurePrivateFolder(p.TemporaryFolder);

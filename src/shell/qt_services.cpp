@@ -69,14 +69,16 @@ Answer TQtPrompts::Confirm(const std::string& text) {
              : Answer::kCancel;
 }
 
-void TQtPrompts::Beep() { QApplication::beep(); }
+void TQtPrompts::Beep() {
+  QApplication::beep();
+}
 
 std::optional<std::string> TQtFileDialogs::OpenFile(const std::string& title,
                                                     const std::string& folder,
                                                     const std::string& filter) {
-  QString name = QFileDialog::getOpenFileName(DialogParent(), QString::fromStdString(title),
-                                              QString::fromStdString(folder),
-                                              QString::fromStdString(filter));
+  QString name =
+      QFileDialog::getOpenFileName(DialogParent(), QString::fromStdString(title),
+                                   QString::fromStdString(folder), QString::fromStdString(filter));
   if (name.isEmpty()) return std::nullopt;
   return name.toStdString();
 }

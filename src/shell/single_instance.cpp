@@ -1,11 +1,11 @@
 #include "shell/single_instance.h"
 
 #include <QDataStream>
-#include <algorithm>
 #include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 namespace tav {
 
@@ -29,7 +29,9 @@ TSingleInstance::TSingleInstance(const std::filesystem::path& folder, QObject* p
   connect(&fServer, &QLocalServer::newConnection, this, &TSingleInstance::Accept);
 }
 
-TSingleInstance::~TSingleInstance() { fServer.close(); }
+TSingleInstance::~TSingleInstance() {
+  fServer.close();
+}
 
 bool TSingleInstance::Claim() {
   if (!fLock.tryLock(0) && fLock.error() == QLockFile::LockFailedError) return false;

@@ -20,8 +20,8 @@ namespace tav {
 
 QFont TitleFont(int pointSize) {
   QFont font;
-  font.setFamilies({"Palatino Linotype", "TeX Gyre Pagella", "P052", "URW Palladio L",
-                    "DejaVu Serif", "serif"});
+  font.setFamilies(
+      {"Palatino Linotype", "TeX Gyre Pagella", "P052", "URW Palladio L", "DejaVu Serif", "serif"});
   font.setPointSize(pointSize);
   return font;
 }
@@ -104,7 +104,8 @@ TAboutWindow::TAboutWindow(UrlOpener& urls, QWidget* parent) : QDialog(parent) {
   middle->addSpacing(12);
   middle->addWidget(icon);
 
-  auto* link = new QLabel("<a href=\"login\" style=\"color:#1a5fb4\">Log in to download updates</a>");
+  auto* link =
+      new QLabel("<a href=\"login\" style=\"color:#1a5fb4\">Log in to download updates</a>");
   link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   connect(link, &QLabel::linkActivated, this, [&urls] { urls.Open(kLogInPageUrl); });
   auto* ok = new QPushButton("OK");
@@ -148,7 +149,9 @@ void TAboutWindow::FillText() {
   fText->setPlainText(lines.join('\n'));
 }
 
-QStringList TAboutWindow::TextLines() const { return fText->toPlainText().split('\n'); }
+QStringList TAboutWindow::TextLines() const {
+  return fText->toPlainText().split('\n');
+}
 
 // ---- debug information --------------------------------------------------------
 
@@ -214,7 +217,9 @@ QStringList TDebugInformationWindow::Fields() const {
   return values;
 }
 
-void TDebugInformationWindow::GetFiles() { fPrompts.Message("This is not a Macintosh."); }
+void TDebugInformationWindow::GetFiles() {
+  fPrompts.Message("This is not a Macintosh.");
+}
 
 // ---- welcome ----------------------------------------------------------------
 
@@ -252,6 +257,8 @@ TWelcomeDialog::TWelcomeDialog(UrlOpener& urls, QWidget* parent) : QDialog(paren
   layout->addLayout(bottom);
 }
 
-bool TWelcomeDialog::DontShowAgain() const { return fDontShowAgain->isChecked(); }
+bool TWelcomeDialog::DontShowAgain() const {
+  return fDontShowAgain->isChecked();
+}
 
 }  // namespace tav

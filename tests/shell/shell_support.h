@@ -59,7 +59,8 @@ class TTestHome {
 class TScriptedDialogs : public FileDialogs {
  public:
   ~TScriptedDialogs() override {
-    for (const auto& a : fAnswers) ADD_FAILURE() << "file dialog answer never asked for: " << a.value_or("(cancel)");
+    for (const auto& a : fAnswers)
+      ADD_FAILURE() << "file dialog answer never asked for: " << a.value_or("(cancel)");
   }
   TScriptedDialogs& Answer(std::optional<std::string> answer) {
     fAnswers.push_back(std::move(answer));

@@ -1,6 +1,5 @@
-#include "shell/ini_file.h"
-
 #include "core/errors.h"
+#include "shell/ini_file.h"
 #include "support.h"
 
 namespace tav::test {
@@ -49,10 +48,18 @@ TEST(IniFile, NumbersAndFlagsFallBackOnAnythingUnreadable) {
     bool flag;            // with fallback true
   };
   const Case cases[] = {
-      {"42", 42, true},      {"-3", -3, true},        {" 17 ", 17, true},
-      {"+5", 5, true},       {"0", 0, false},         {"4294967295", 4294967295LL, true},
-      {"", -7, true},        {"12abc", -7, true},     {"abc", -7, true},
-      {"0x10", -7, true},    {"true", -7, true},      {"FALSE", -7, false},
+      {"42", 42, true},
+      {"-3", -3, true},
+      {" 17 ", 17, true},
+      {"+5", 5, true},
+      {"0", 0, false},
+      {"4294967295", 4294967295LL, true},
+      {"", -7, true},
+      {"12abc", -7, true},
+      {"abc", -7, true},
+      {"0x10", -7, true},
+      {"true", -7, true},
+      {"FALSE", -7, false},
       {"99999999999999999999", -7, true},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,5 @@
-#include "shell/keyline_builder.h"
-
 #include "core/parser.h"
+#include "shell/keyline_builder.h"
 #include "store/book45.h"
 #include "support.h"
 
@@ -47,15 +46,16 @@ TEST(Keyline, OpeningLinesBecomeNamedPositionsOfOneTree) {
 
   TBook45 book(prompts);
   book.OpenDatabaseReadOnly((dir / "KEYLINE.4MD").string());
-  ExpectNames(book, {
-                        {{"e4", "c5"}, "B20", "Sicilian defence"},
-                        {{"e4", "e5", "Nf3", "Nc6", "Bb5"}, "C60", "Ruy Lopez (Spanish opening)"},
-                        {{"e4", "e5", "Nf3", "Nc6", "Bb5", "Nf6"}, "C65", "Ruy Lopez, Berlin defence"},
-                        {{"e4", "e5", "Nf3", "Nc6"}, "C44", "King's pawn game,  braces  in a name"},
-                        // Reached again by another order: the first name stays.
-                        {{"Nf3", "Nc6", "e4", "e5"}, "C44", "King's pawn game,  braces  in a name"},
-                        {{"e4"}, "", ""},
-                    });
+  ExpectNames(book,
+              {
+                  {{"e4", "c5"}, "B20", "Sicilian defence"},
+                  {{"e4", "e5", "Nf3", "Nc6", "Bb5"}, "C60", "Ruy Lopez (Spanish opening)"},
+                  {{"e4", "e5", "Nf3", "Nc6", "Bb5", "Nf6"}, "C65", "Ruy Lopez, Berlin defence"},
+                  {{"e4", "e5", "Nf3", "Nc6"}, "C44", "King's pawn game,  braces  in a name"},
+                  // Reached again by another order: the first name stays.
+                  {{"Nf3", "Nc6", "e4", "e5"}, "C44", "King's pawn game,  braces  in a name"},
+                  {{"e4"}, "", ""},
+              });
   // Every move of every line is a candidate.
   TPositionInformation start;
   start.Board = InitialBoard();

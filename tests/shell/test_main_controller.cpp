@@ -1,8 +1,9 @@
-#include "shell/main_controller.h"
+#include <signal.h>
 
 #include "core/errors.h"
 #include "shell/hand_over.h"
 #include "shell/ini_file.h"
+#include "shell/main_controller.h"
 #include "shell_support.h"
 
 namespace tav::test {
@@ -119,7 +120,8 @@ TEST_F(TShellTest, AMissingOrDamagedReferenceEbookIsReportedAndTheProgramGoesOn)
   controller->Shutdown();
 
   WriteFile(keyline, "this is not a database, just text long enough to be read as one....");
-  prompts.Expect("message", "There was a problem loading the Keyline descriptions from \r" + keyline);
+  prompts.Expect("message",
+                 "There was a problem loading the Keyline descriptions from \r" + keyline);
   EXPECT_EQ(Start().Keyline(), nullptr);
   EXPECT_TRUE(prompts.Done());
 }
@@ -190,8 +192,8 @@ TEST_F(TShellTest, TheOpenRoutineRefusesWhatIsNoEbook) {
        "This file is a temporary file used by the program.  It cannot be opened.\rEbooks are "
        "usually kept in another folder."},
       {dir + "missing.4MD", "This file does not exist."},
-      {dir + "notes.txt", "Only Tavolin ebooks (files ending in .4MD) can be opened.\r" + dir +
-                              "notes.txt"},
+      {dir + "notes.txt",
+       "Only Tavolin ebooks (files ending in .4MD) can be opened.\r" + dir + "notes.txt"},
       {dir + "old.2MD",
        "This ebook is in an older format. Converting older ebooks is not available in this "
        "version of the program."},
@@ -350,8 +352,10 @@ TEST_F(TShellTest, TheGameFilesListIsKeptAcrossSessions) {
 TEST_F(TShellTest, ResettingThePreferencesAsksAndAppliesTheDefaults) {
   TMainController& c = FirstStart();
   preferences->PastMovesFontSize = 60;
-  prompts.Expect("question", "Are you sure you want to reset all preferences to their default "
-                             "settings?", Answer::kNo);
+  prompts.Expect("question",
+                 "Are you sure you want to reset all preferences to their default "
+                 "settings?",
+                 Answer::kNo);
   c.ResetPreferencesToDefaults();
   EXPECT_EQ(preferences->PastMovesFontSize, 60);
 
@@ -397,7 +401,8 @@ class TFailingEbook : public TStoreOnlyEbook {
 class TFailingFactory : public TEbookWindowFactory {
  public:
   explicit TFailingFactory(Prompts& p) : fPrompts(p) {}
-  TOpenEbook* OpenEbookWindow(TMainController& host, const std::string& file, bool create) override {
+  TOpenEbook* OpenEbookWindow(TMainController& host, const std::string& file,
+                              bool create) override {
     auto e = std::make_unique<TFailingEbook>(host, fPrompts);
     if (!e->Open(file, create)) return nullptr;
     fMade.push_back(std::unique_ptr<TFailingEbook>(e.get()));
@@ -423,6 +428,49 @@ TEST_F(TShellTest, AnEbookThatFailsToCloseDoesNotStopTheShutdown) {
   EXPECT_EQ(TIniFile::Load(home.Home() / ".config/tavolin/TAVebooks2.INI")
                 .ReadString("OpenBooks", "Book1"),
             file);
+}
+
+}  // namespace
+}  // namespace tav::test
+
+namespace tav::test {
+namespace {
+
+TEST_F(TShellTest, TheEngineNamedInThePreferencesRunsAndStopsWithTheProgram) {
+  TAV_REQUIRE_TOOL(stockfish, "stockfish");
+  TMainController& c = FirstStart();
+  ASSERT_NE(c.ChessEngine(), nullptr);
+  EXPECT_FALSE(c.ChessEngine()->Connected());
+
+  preferences->ChessEngineUCIFileName = Data() + "none/stockfish";
+  prompts.Expect("message", "The engine file does not exist.\r" + Data() + "none/stockfish");
+  EXPECT_FALSE(c.StartChessEngine());
+
+  preferences->ChessEngineUCIFileName = stockfish;
+  preferences->ChessEngineNicknameUCI = "Fish";
+  preferences->LogChessEngine = true;
+  c.PreferencesChanged();
+  ASSERT_TRUE(c.StartChessEngine());
+  EXPECT_EQ(c.ChessEngine()->GetEngineNickname(), "Fish");
+  const pid_t first = c.ChessEngine()->GetEngineProcessId();
+  EXPECT_GT(first, 0);
+
+  // Another engine file while connected: the engine is restarted with it.
+  const fs::path other = home.Root() / "other-stockfish";
+  fs::create_symlink(stockfish, other);
+  preferences->ChessEngineUCIFileName = other.string();
+  c.PreferencesChanged();
+  ASSERT_TRUE(c.ChessEngine()->Connected());
+  EXPECT_EQ(c.ChessEngine()->GetEngineFileName(), other.string());
+  const pid_t second = c.ChessEngine()->GetEngineProcessId();
+  EXPECT_NE(second, first);
+  EXPECT_NE(kill(first, 0), 0);
+
+  c.Shutdown();
+  EXPECT_EQ(c.ChessEngine(), nullptr);
+  EXPECT_NE(kill(second, 0), 0);
+  EXPECT_NE(ReadFile(preferences->TemporaryFolder + "UCI engine log file.TXT").find("uciok"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "shell/preferences.h"
-
 #include <sys/stat.h>
 
 #include <fstream>
@@ -7,6 +5,7 @@
 
 #include "core/errors.h"
 #include "shell/ini_file.h"
+#include "shell/preferences.h"
 #include "shell_support.h"
 
 namespace tav::test {
@@ -50,8 +49,8 @@ void FillDistinct(TProgramPreferencesRecord& p) {
             *v = !*v;
           } else if constexpr (std::is_same_v<T, std::string>) {
             std::string text = "é" + std::to_string(n) + " = ♞ " + f.Key;
-            *v = f.MaxCharacters ? text.substr(0, f.MaxCharacters == 1 ? 2 : f.MaxCharacters)
-                                 : text;
+            *v =
+                f.MaxCharacters ? text.substr(0, f.MaxCharacters == 1 ? 2 : f.MaxCharacters) : text;
           } else if constexpr (std::is_same_v<T, std::uint32_t>) {
             *v = 0xF0000000u + n;
           } else if constexpr (std::is_same_v<T, std::int32_t>) {
@@ -205,8 +204,8 @@ TEST(Preferences, TheInstallersDataFolderWins) {
   TTestHome home;
   TProgramFolders folders = home.Folders();
   fs::create_directories(folders.SettingsFolder);
-  WriteFile(folders.InstallerFile(), "[Installer Settings]\nDataFolder=" +
-                                          (home.Root() / "chess").string() + "\n");
+  WriteFile(folders.InstallerFile(),
+            "[Installer Settings]\nDataFolder=" + (home.Root() / "chess").string() + "\n");
   ScriptedPrompts prompts;  // the folder is named, so nothing is said
   TProgramPreferencesRecord p;
   LoadPreferences(p, folders, prompts);
@@ -264,8 +263,10 @@ TEST(Preferences, OutOfRangeValuesAreResetAndFlagsAreKept) {
     std::function<void(TProgramPreferencesRecord&)> spoil;
     std::function<bool(const TProgramPreferencesRecord&)> isDefault;
   };
-#define TAV_CASE(key, field, bad) \
-  Case { key, [](auto& p) { p.field = bad; }, [&](const auto& p) { return p.field == d.field; } }
+#define TAV_CASE(key, field, bad)                                                          \
+  Case {                                                                                   \
+    key, [](auto& p) { p.field = bad; }, [&](const auto& p) { return p.field == d.field; } \
+  }
   const Case cases[] = {
       TAV_CASE("SpaceAroundDiagram", Diagram2DPreferences.SpaceAroundDiagram, 201),
       TAV_CASE("LightSquareTexture", Diagram2DPreferences.LightSquareTexture, 0),
@@ -320,8 +321,7 @@ TEST(Preferences, OutOfRangeValuesAreResetAndFlagsAreKept) {
   p.KnightLetter = "T";
   auto reset = ResetOutOfRangePreferences(p, f);
   EXPECT_EQ(reset.size(), 5u);
-  EXPECT_EQ(p.KingLetter + p.QueenLetter + p.RookLetter + p.BishopLetter + p.KnightLetter,
-            "KQRBN");
+  EXPECT_EQ(p.KingLetter + p.QueenLetter + p.RookLetter + p.BishopLetter + p.KnightLetter, "KQRBN");
   // Letters of another language that differ are kept.
   p.KingLetter = "Ж";
   p.QueenLetter = "F";
@@ -342,8 +342,9 @@ TEST(Folders, FollowTheXdgVariables) {
   EXPECT_EQ(f.GameSessionFile().filename(), "TAVgames.INI");
 
   fs::create_directories(home.Home() / ".config");
-  WriteFile(home.Home() / ".config/user-dirs.dirs",
-            "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+  WriteFile(
+      home.Home() / ".config/user-dirs.dirs",
+      "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
   home.Set("XDG_CONFIG_HOME", "");
   home.Set("XDG_RUNTIME_DIR", "relative/is/ignored");
   f = home.Folders();

@@ -9,7 +9,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Tavolin() { return (BinaryDir() / "src/shell/tavolin").string(); }
+std::string Tavolin() {
+  return (BinaryDir() / "src/shell/tavolin").string();
+}
 
 TEST(Program, OptionsAreCheckedBeforeAnythingStarts) {
   TTestHome home;

@@ -94,8 +94,8 @@ QStringList ListTexts(const QListWidget* list) {
 
 TEST_F(TWindowTest, FirstStartWritesEveryKeyAndASecondStartReadsItBack) {
   prompts.Expect("message", "A folder has been created for the Tavolin documents.\r" + Data())
-      .Expect("message", "The Keyline descriptions file could not be found here: \r" +
-                             KeylinePath());
+      .Expect("message",
+              "The Keyline descriptions file could not be found here: \r" + KeylinePath());
   TTestForm& first = Start();
   EXPECT_EQ(first.windowTitle(), "Tavolin Express");
   first.RunStartupTasks();
@@ -118,8 +118,8 @@ TEST_F(TWindowTest, FirstStartWritesEveryKeyAndASecondStartReadsItBack) {
   ini.WriteString("Diagram2DPreferences", "LightSquareTexture", "12");
   ini.WriteString("ProgramPreferences", "KingLetter", "Ж");
   ini.Save(Settings() / "TavolinPrefs126.INI");
-  prompts.Expect("message", "The Keyline descriptions file could not be found here: \r" +
-                                KeylinePath());
+  prompts.Expect("message",
+                 "The Keyline descriptions file could not be found here: \r" + KeylinePath());
   TTestForm& second = Start();
   second.RunStartupTasks();
   EXPECT_EQ(second.Welcomes, 0);
@@ -158,8 +158,8 @@ TEST_F(TWindowTest, AnEbookCreatedFromTheMenuIsReopenedFromTheSession) {
 
 TEST_F(TWindowTest, CommandsOfPartsNotBuiltYetAreVisibleAndDisabled) {
   prompts.Expect("message", "A folder has been created for the Tavolin documents.\r" + Data())
-      .Expect("message", "The Keyline descriptions file could not be found here: \r" +
-                             KeylinePath());
+      .Expect("message",
+              "The Keyline descriptions file could not be found here: \r" + KeylinePath());
   TTestForm& f = Start();
   struct Case {
     const char* text;
@@ -203,8 +203,8 @@ TEST_F(TWindowTest, CommandsOfPartsNotBuiltYetAreVisibleAndDisabled) {
 
 TEST_F(TWindowTest, TheWindowComesBackWhereItWas) {
   prompts.Expect("message", "A folder has been created for the Tavolin documents.\r" + Data())
-      .Expect("message", "The Keyline descriptions file could not be found here: \r" +
-                             KeylinePath());
+      .Expect("message",
+              "The Keyline descriptions file could not be found here: \r" + KeylinePath());
   TTestForm& first = Start();
   first.show();
   first.resize(720, 480);
@@ -212,8 +212,8 @@ TEST_F(TWindowTest, TheWindowComesBackWhereItWas) {
   EXPECT_EQ(preferences->MainWindowWidth, 720);
   EXPECT_EQ(preferences->MainWindowHeight, 480);
 
-  prompts.Expect("message", "The Keyline descriptions file could not be found here: \r" +
-                                KeylinePath());
+  prompts.Expect("message",
+                 "The Keyline descriptions file could not be found here: \r" + KeylinePath());
   TTestForm& second = Start();
   EXPECT_EQ(second.size(), QSize(720, 480));
   second.close();
@@ -261,8 +261,8 @@ TEST_F(TWindowTest, TheSplashFadesFromBlackToWhite) {
 
 TEST_F(TWindowTest, ASecondProcessHandsARelativePathToTheFirst) {
   prompts.Expect("message", "A folder has been created for the Tavolin documents.\r" + Data())
-      .Expect("message", "The Keyline descriptions file could not be found here: \r" +
-                             KeylinePath());
+      .Expect("message",
+              "The Keyline descriptions file could not be found here: \r" + KeylinePath());
   TTestForm& first = Start();
   first.RunStartupTasks();
   EnsurePrivateFolder(Folders().TemporaryFolder);

@@ -34,8 +34,7 @@ int main(int argc, char** argv) {
   TConsolePrompts prompts;
   try {
     auto s = tav::BuildKeylineEbook(argv[1], argv[2], prompts);
-    std::cout << "make_keyline: " << s.Lines << " opening lines, " << s.Positions
-              << " positions\n";
+    std::cout << "make_keyline: " << s.Lines << " opening lines, " << s.Positions << " positions\n";
   } catch (const std::exception& e) {
     std::cerr << "make_keyline: " << e.what() << "\n";
     return 1;
