@@ -10,6 +10,7 @@
 #include "core/parser.h"
 #include "core/utils.h"
 #include "store/book45.h"
+#include "store/record_codec.h"
 
 namespace tav::cli {
 namespace {
@@ -145,9 +146,8 @@ std::vector<std::string> AddLine(TBook45& book, const std::vector<ChessMoveType>
   book.FillInEverything(current);
   for (std::size_t i = 0; i < moves.size(); ++i) {
     const ChessMoveType& move = moves[i];
-    bool known = false;
-    for (int c = 0; c < current.NumberOfCandidates; ++c)
-      known = known || MovesAreEqual(current.CandidateArray[c].Move, move);
+    const bool known =
+        CandidatesContainMove(move, current.NumberOfCandidates, current.CandidateArray);
     const ChessBoardType next = BoardAfterMove(board, move);
     if (!known) {
       if (current.NumberOfCandidates >= kMaxCandidates)
@@ -172,10 +172,8 @@ std::vector<std::string> AddLine(TBook45& book, const std::vector<ChessMoveType>
     current = TPositionInformation{};
     current.Board = board;
     book.FillInEverything(current);
-    bool registered = false;
-    for (int u = 0; u < current.NumberOfUnCandidates; ++u)
-      registered = registered || current.UnCandidateArray[u] == way;
-    if (!registered && current.NumberOfUnCandidates < kMaxCandidates) {
+    if (!UnCandidatesContainUnMove(way, current.NumberOfUnCandidates, current.UnCandidateArray) &&
+        current.NumberOfUnCandidates < kMaxCandidates) {
       current.UnCandidateArray[current.NumberOfUnCandidates++] = way;
       book.UpdateEverything(current);
     }

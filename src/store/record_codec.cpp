@@ -253,6 +253,20 @@ int DecodeUnCandidates(const std::string& text, const TNormalization& n,
   return int(count);
 }
 
+bool CandidatesContainMove(const ChessMoveType& move, int count,
+                           const TCandidateArray& candidates) {
+  const int n = std::clamp(count, 0, int(candidates.size()));
+  return std::any_of(candidates.begin(), candidates.begin() + n,
+                     [&](const TCandidateRecord& c) { return MovesAreEqual(c.Move, move); });
+}
+
+bool UnCandidatesContainUnMove(const TUnMove& unMove, int count,
+                               const TUnCandidateArray& unCandidates) {
+  const int n = std::clamp(count, 0, int(unCandidates.size()));
+  return std::find(unCandidates.begin(), unCandidates.begin() + n, unMove) !=
+         unCandidates.begin() + n;
+}
+
 std::string JoinLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) {

@@ -50,6 +50,14 @@ std::string EncodeUnCandidates(const TUnMove* unMoves, int count, const TNormali
 int DecodeUnCandidates(const std::string& text, const TNormalization& n,
                        TUnCandidateArray& unMoves);
 
+// True when one of the first `count` candidates has the move's origin,
+// target and promotion piece (the annotation symbol is ignored).
+bool CandidatesContainMove(const ChessMoveType& move, int count, const TCandidateArray& candidates);
+// True when one of the first `count` uncandidates equals unMove in all 14
+// bytes; callers check before adding, so each is stored once.
+bool UnCandidatesContainUnMove(const TUnMove& unMove, int count,
+                               const TUnCandidateArray& unCandidates);
+
 // Lines of a comment or of script commands as stored: each line followed by
 // CR LF. Reading accepts CR LF or LF alone; a final line break adds no empty
 // line, so every list of lines reads back as written.

@@ -274,6 +274,32 @@ TEST_F(PositionRecords, StoredTextForms) {
   EXPECT_EQ(column("fcomments", afterE4), "");
 }
 
+TEST(RecordHelpers, ContainmentIgnoresSymbolsButNotTakeBackDetails) {
+  TCandidateArray candidates{};
+  candidates[0].Move = {14, 34, 0, 2};
+  candidates[1].Move = {61, 70, kBlackQueen, 1};
+  candidates[2].Move = {6, 25, 0, 1};  // beyond the count
+  const struct {
+    ChessMoveType move;
+    bool found;
+  } moves[] = {{{14, 34, 0, 1}, true},           {{14, 34, 0, 7}, true},
+               {{61, 70, kWhiteQueen, 1}, true}, {{61, 70, kBlackKnight, 1}, false},
+               {{6, 25, 0, 1}, false},           {{14, 24, 0, 1}, false}};
+  for (const auto& m : moves)
+    EXPECT_EQ(CandidatesContainMove(m.move, 2, candidates), m.found)
+        << int(m.move.FromSquare) << "-" << int(m.move.ToSquare);
+  EXPECT_FALSE(CandidatesContainMove({14, 34, 0, 1}, 0, candidates));
+
+  TUnCandidateArray unCandidates{};
+  const TUnMove e4 = MakeUnMove(InitialBoard(), {14, 34, 0, 1});
+  unCandidates[0] = e4;
+  EXPECT_TRUE(UnCandidatesContainUnMove(e4, 1, unCandidates));
+  TUnMove other = e4;
+  other.WhiteCanCastleKingside = false;  // every byte counts
+  EXPECT_FALSE(UnCandidatesContainUnMove(other, 1, unCandidates));
+  EXPECT_FALSE(UnCandidatesContainUnMove(e4, 0, unCandidates));
+}
+
 TEST_F(PositionRecords, TwinsShareOneRow) {
   const ChessBoardType afterE4 = Fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -");
   const ChessBoardType twin = Fen("rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
