@@ -227,14 +227,18 @@ int Run(int argc, char** argv) {
   UseProgramLook(app);
 
   const TProgramFolders folders = TProgramFolders::FromEnvironment();
+  // The guard's lock and socket live in the private temporary folder; where
+  // that folder cannot be had, the program runs unguarded rather than talk
+  // through a folder others can reach.
+  std::unique_ptr<TSingleInstance> guard;
   try {
     EnsurePrivateFolder(folders.TemporaryFolder);
+    guard = std::make_unique<TSingleInstance>(folders.TemporaryFolder);
   } catch (const EFileProblem& e) {
-    std::cerr << "tavolin: " << e.what() << "\n";
+    std::cerr << "tavolin: " << e.what() << " Running without the single-instance guard.\n";
   }
-  TSingleInstance guard(folders.TemporaryFolder);
-  if (!guard.Claim()) {
-    if (guard.HandOver(HandOverTexts(options.files, std::filesystem::current_path()))) return 0;
+  if (guard && !guard->Claim()) {
+    if (guard->HandOver(HandOverTexts(options.files, std::filesystem::current_path()))) return 0;
     std::cerr << "tavolin: another Tavolin Express is running but did not answer.\n";
     return 1;
   }
@@ -257,7 +261,8 @@ int Run(int argc, char** argv) {
     prompts.Error(e.Message());
     return 1;
   }
-  guard.SetReceiver([&form](const std::string& text) { form.Controller().HandOver(text); });
+  if (guard)
+    guard->SetReceiver([&form](const std::string& text) { form.Controller().HandOver(text); });
   if (screenshot.Taken()) {
     form.close();
     return screenshot.Status();

@@ -2,9 +2,12 @@
 // a private home, with scripted prompts that fail on any unexpected message.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <atomic>
 #include <thread>
 
@@ -48,7 +51,9 @@ class TTestForm : public TTAVMainForm {
     ++Welcomes;
     return DontShowAgain;
   }
+  void ShowDebugInformation() override { ++DebugWindows; }
   int Welcomes = 0;
+  int DebugWindows = 0;
   bool DontShowAgain = true;
 };
 
@@ -234,6 +239,46 @@ TEST_F(TWindowTest, TheAboutWindowShowsItsTextOnceHoweverOftenItIsActivated) {
   EXPECT_EQ(lines.count("Stockfish engine used by kind permission of the Stockfish team."), 1);
   // Six piece sets, one credit line each.
   EXPECT_EQ(lines.filter(" pieces").size(), 6);
+
+  QLabel* link = nullptr;
+  for (QLabel* l : about.findChildren<QLabel*>())
+    if (l->text().contains("Log in to download updates")) link = l;
+  ASSERT_NE(link, nullptr);
+  emit link->linkActivated("login");
+  EXPECT_EQ(urls.Opened, std::vector<std::string>{kLogInPageUrl});
+}
+
+TEST_F(TWindowTest, TheWelcomeOffersTheVideosAndCanBeSwitchedOff) {
+  TWelcomeDialog welcome(urls);
+  EXPECT_EQ(welcome.windowTitle(), "Welcome");
+  EXPECT_FALSE(welcome.DontShowAgain());
+  for (QPushButton* b : welcome.findChildren<QPushButton*>())
+    if (b->text() == "Watch Videos") b->click();
+  EXPECT_EQ(urls.Opened, std::vector<std::string>{kVideoPageUrl});
+  for (QCheckBox* c : welcome.findChildren<QCheckBox*>()) {
+    EXPECT_EQ(c->text(), "Don't show this message again");
+    c->click();
+  }
+  EXPECT_TRUE(welcome.DontShowAgain());
+}
+
+TEST_F(TWindowTest, TheCodeWordRevealsTheDebuggingControls) {
+  prompts.Expect("message", "A folder has been created for the Tavolin documents.\r" + Data())
+      .Expect("message",
+              "The Keyline descriptions file could not be found here: \r" + KeylinePath());
+  TTestForm& f = Start();
+  QPushButton* legacy = nullptr;
+  for (QPushButton* b : f.findChildren<QPushButton*>())
+    if (b->text() == "Open a group of legacy ebooks...") legacy = b;
+  ASSERT_NE(legacy, nullptr);
+  EXPECT_FALSE(legacy->isVisibleTo(&f));
+  dialogs.Answer(Data() + "Ebooks/VeldtQuirk");
+  f.Command("New Ebook...")->trigger();
+  EXPECT_EQ(f.DebugWindows, 1);
+  EXPECT_TRUE(legacy->isVisibleTo(&f));
+  EXPECT_FALSE(legacy->isEnabled());
+  EXPECT_FALSE(fs::exists(Data() + "Ebooks/VeldtQuirk.4MD"));
+  f.close();
 }
 
 TEST_F(TWindowTest, TheDebugWindowNamesTheFoldersAndIsNoMacintosh) {
@@ -256,6 +301,11 @@ TEST_F(TWindowTest, TheSplashFadesFromBlackToWhite) {
   const QImage picture = splash.grab().toImage();
   EXPECT_LT(QColor(picture.pixel(5, 2)).lightness(), 20);
   EXPECT_GT(QColor(picture.pixel(5, picture.height() - 3)).lightness(), 235);
+  // "Build 126" stands at the lower left, dark on the light part.
+  int dark = 0;
+  for (int y = picture.height() - 70; y < picture.height() - 20; ++y)
+    for (int x = 24; x < 200; ++x) dark += QColor(picture.pixel(x, y)).lightness() < 90;
+  EXPECT_GT(dark, 100);
   EXPECT_FALSE(ProgramIcon(64).isNull());
 }
 
