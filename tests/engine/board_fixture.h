@@ -32,7 +32,8 @@ inline std::unique_ptr<Position> FromFen(const std::string& fen) {
   return p;
 }
 
-// Final positions of seeded random games of 1 to 200 plies. Two plies in
+// Final positions of seeded random games of 1 to 200 plies, each with a
+// legal move (games ending in mate or stalemate are skipped). Two plies in
 // three prefer a capture or pawn move, so that games reach endings,
 // promotions and checks.
 inline std::vector<std::string> RandomGamePositions(int count, unsigned seed = 20240607) {
@@ -51,7 +52,7 @@ inline std::vector<std::string> RandomGamePositions(int count, unsigned seed = 2
         if (MoveCaptured(list[i]) || TypeOf(MoveMover(list[i])) == kPawn) forcing[f++] = list[i];
       MakeMove(*p, f && rng() % 3 ? forcing[rng() % f] : list[rng() % n]);
     }
-    fens.push_back(PositionToFen(*p));
+    if (GenerateLegal(*p, list) > 0) fens.push_back(PositionToFen(*p));
   }
   return fens;
 }
