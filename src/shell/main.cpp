@@ -203,6 +203,29 @@ class TStartup : public QObject {
   bool fScheduled = false;
 };
 
+// A command that fails with an exception is reported and the program goes
+// on; nothing thrown may unwind through the event loop.
+class TTavolinApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const EAssertionFailed& e) {
+      Report(e.Message() + "\r(" + e.Unit() + ")");
+    } catch (const std::exception& e) {
+      Report(e.what());
+    }
+    return false;
+  }
+
+ private:
+  static void Report(const std::string& text) {
+    std::cerr << "tavolin: " << text << "\n";
+    TQtPrompts().Error(text);
+  }
+};
+
 void UseProgramLook(QApplication& app) {
   app.setStyle(QStyleFactory::create("Fusion"));
   QPalette p = app.palette();
@@ -217,7 +240,7 @@ void UseProgramLook(QApplication& app) {
 }
 
 int Run(int argc, char** argv) {
-  QApplication app(argc, argv);
+  TTavolinApplication app(argc, argv);
   app.setApplicationName("tavolin");
   app.setApplicationDisplayName(kProgramTitle);
   app.setOrganizationName("Hallveck");
