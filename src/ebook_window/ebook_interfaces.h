@@ -1,0 +1,105 @@
+#pragma once
+// How the ebook window's controller reaches the rest of the program: the
+// main window (other open ebooks, the opening reference ebook, the game
+// window and game tree), the window that shows it, and its modal dialogs.
+// Tests implement them with scripted fakes.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+
+namespace tav {
+
+class TBook45;
+class TJumpToBoard;
+
+// What edit commands say in an ebook opened read-only.
+inline constexpr const char* kReadOnlyMessage = "This book was opened \"read only.\"";
+
+// Win, draw and loss counts of a position in the open game tree.
+struct TGameTreeResults {
+  std::int32_t WhiteWins = -1;
+  std::int32_t Draws = -1;
+  std::int32_t BlackWins = -1;
+  std::uint16_t LatestYear = 0;
+};
+
+class TEbookHost {
+ public:
+  virtual ~TEbookHost() = default;
+  // Full file names of the other open ebooks that hold this position.
+  virtual std::vector<std::string> GetOtherEbooksContainingThisBoard(
+      const ChessBoardType& board, const std::string& ebookToIgnore) = 0;
+  // The opening reference ebook, or null.
+  virtual TBook45* Keyline() = 0;
+  // The game window: whether a game is loaded and whether its ply (1-based)
+  // is this move.
+  virtual bool GameIsLoaded() { return false; }
+  virtual bool GameHasThisMove(int /*ply*/, const ChessMoveType& /*move*/) { return false; }
+  // The game tree: whether one is open, and the results of a position when
+  // the tree holds it.
+  virtual bool GameTreeIsOpen() { return false; }
+  virtual std::optional<TGameTreeResults> GameTreeResults(const ChessBoardType& /*board*/) {
+    return std::nullopt;
+  }
+};
+
+// What the controller tells the window. Every call has a default that does
+// nothing, so a test view overrides only what it watches.
+class TEbookView {
+ public:
+  virtual ~TEbookView() = default;
+  virtual void SetBusy(bool /*busy*/) {}
+  // Problems that need no message box (drawing, left-out commands).
+  virtual void Log(const std::string& /*text*/) {}
+  // Show this position with these script commands (already checked).
+  virtual void ShowBoard(const ChessBoardType& /*board*/,
+                         const std::vector<std::string>& /*commands*/) {}
+  // A move was played from `before`; animate it when the window animates,
+  // then show `after`. r1, r2: other squares the move changed, or kNoSquare.
+  virtual void ShowMove(const ChessBoardType& /*before*/, const ChessMoveType& /*move*/,
+                        const ChessBoardType& /*after*/, SquareType /*r1*/, SquareType /*r2*/,
+                        bool /*animate*/) {}
+  // Replace the board's script commands (already checked).
+  virtual void ShowScriptCommands(const std::vector<std::string>& /*commands*/) {}
+  virtual void CandidatesChanged() {}
+  virtual void HighlightChanged() {}
+  // The controls panel (side to move, rates, assessment, certainty, name,
+  // take-back indicator, transposition button).
+  virtual void DisplaysChanged() {}
+  // The comment editor is to show the record's comment.
+  virtual void CommentsLoaded() {}
+  virtual void PastMovesChanged() {}
+  virtual void OpeningChanged() {}
+  virtual void MoveBoxCleared() {}
+  virtual void StartDelayedRefreshTimer() {}
+  virtual void StartCandidateClickTimer() {}
+  // The position stays for now: the engine panel may send it.
+  virtual void PositionSettled() {}
+  // Steps of opening and closing that belong to the window.
+  virtual void ApplyEbookPreferences() {}
+  virtual void SaveWindowSizes() {}
+  virtual void LeaveHost() {}
+};
+
+// A position set up in the setup window and the name typed there.
+struct TSetupResult {
+  ChessBoardType Board;
+  std::string Name;
+};
+
+class TEbookDialogs {
+ public:
+  virtual ~TEbookDialogs() = default;
+  // "Edit Numeric Assessment"; nullopt when cancelled.
+  virtual std::optional<int> EditNumericAssessment(int value) = 0;
+  // "Rename Position" with this name; the text as typed, nullopt when cancelled.
+  virtual std::optional<std::string> EditPositionName(const std::string& name) = 0;
+  // "Jump to Board" over the list; the chosen name, nullopt when cancelled.
+  virtual std::optional<std::string> JumpToBoard(TJumpToBoard& list) = 0;
+  // The position setup window; nullopt when cancelled.
+  virtual std::optional<TSetupResult> SetUpPosition(TBook45& book, const ChessBoardType& board) = 0;
+};
+
+}  // namespace tav

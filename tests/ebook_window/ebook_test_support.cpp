@@ -1,0 +1,126 @@
+#include "ebook_test_support.h"
+
+#include "core/fen.h"
+#include "core/notation.h"
+#include "core/parser.h"
+
+namespace tav::test {
+
+std::vector<std::string> FakeHost::GetOtherEbooksContainingThisBoard(const ChessBoardType& board,
+                                                                     const std::string& ignore) {
+  std::vector<std::string> found;
+  for (TBook45* b : others)
+    if (b->GetFileName() != ignore && b->BoardExists(board)) found.push_back(b->GetFileName());
+  return found;
+}
+
+ScriptedDialogs::~ScriptedDialogs() {
+  EXPECT_TRUE(assessments.empty()) << "assessment dialog answers left over";
+  EXPECT_TRUE(names.empty()) << "name dialog answers left over";
+  EXPECT_TRUE(jumps.empty()) << "jump dialog scripts left over";
+  EXPECT_TRUE(setups.empty()) << "setup dialog answers left over";
+}
+
+namespace {
+template <class T>
+T Next(std::deque<T>& queue, const char* what) {
+  if (queue.empty()) {
+    ADD_FAILURE() << "unexpected dialog: " << what;
+    return T{};
+  }
+  T value = std::move(queue.front());
+  queue.pop_front();
+  return value;
+}
+}  // namespace
+
+std::optional<int> ScriptedDialogs::EditNumericAssessment(int value) {
+  assessmentShown.push_back(value);
+  return Next(assessments, "Edit Numeric Assessment");
+}
+
+std::optional<std::string> ScriptedDialogs::EditPositionName(const std::string& name) {
+  nameShown.push_back(name);
+  return Next(names, "Rename Position");
+}
+
+std::optional<std::string> ScriptedDialogs::JumpToBoard(TJumpToBoard& list) {
+  auto script = Next(jumps, "Jump to Board");
+  return script ? script(list) : std::nullopt;
+}
+
+std::optional<TSetupResult> ScriptedDialogs::SetUpPosition(TBook45&, const ChessBoardType&) {
+  return Next(setups, "Setup Position");
+}
+
+ControllerRig::ControllerRig(TEbookWindowSettings s) : settings(std::move(s)) {
+  file = (dir / "Repertoire.4MD").string();
+  c = std::make_unique<TEbookController>(host, view, dialogs, prompts, clipboard, settings);
+}
+
+ControllerRig::~ControllerRig() {
+  if (c && c->BookIsOpen()) c->Close();
+}
+
+bool ControllerRig::Open(bool create) {
+  return c->OpenDatabase(file, create);
+}
+
+void ControllerRig::Reopen() {
+  c->Close();
+  c = std::make_unique<TEbookController>(host, view, dialogs, prompts, clipboard, settings);
+  ASSERT_TRUE(c->OpenDatabase(file, false));
+}
+
+void Play(TEbookController& c, const std::vector<std::string>& moves) {
+  for (const std::string& m : moves) {
+    const int before = c.NumberOfPliesPlayed();
+    c.PlayEnteredMove(m);
+    ASSERT_EQ(c.NumberOfPliesPlayed(), before + 1) << "move not played: " << m;
+  }
+}
+
+std::vector<std::string> RowTexts(const TEbookController& c) {
+  std::vector<std::string> texts;
+  for (const TCandidateRowData& r : c.Rows()) {
+    std::string t = r.MoveNotation;
+    if (t.rfind("...", 0) == 0) t.erase(0, 3);
+    texts.push_back(t);
+  }
+  return texts;
+}
+
+std::vector<std::string> StoredCandidates(const std::string& file, const ChessBoardType& board) {
+  QuietPrompts quiet;
+  TBook45 book(quiet);
+  book.OpenDatabaseReadOnly(file);
+  TPositionInformation info;
+  info.Board = board;
+  book.FillInEverything(info);
+  std::vector<std::string> moves;
+  for (int i = 0; i < info.NumberOfCandidates; ++i) {
+    const TCandidateRecord& c = info.CandidateArray[i];
+    std::string text = CoordinateMove(c.Move);
+    AppendDiacritic(text, c.Move.Diacritic);
+    if (c.RedHighlight) text += " red";
+    if (c.YellowHighlight) text += " yellow";
+    if (c.GreenHighlight) text += " green";
+    moves.push_back(text);
+  }
+  return moves;
+}
+
+ChessBoardType Fen(const std::string& fen) {
+  ChessBoardType board;
+  std::string reason;
+  EXPECT_TRUE(MakeBoardFromEPD(fen, board, &reason)) << fen << ": " << reason;
+  return board;
+}
+
+ChessBoardType After(const std::vector<std::string>& moves) {
+  TChessParser parser;
+  for (const std::string& m : moves) EXPECT_TRUE(parser.PlayMove(m)) << m;
+  return parser.GetBoard();
+}
+
+}  // namespace tav::test

@@ -1,0 +1,111 @@
+#pragma once
+// Fakes and fixtures shared by the ebook window tests: the main window's
+// side, scripted dialogs, a clipboard in memory, a view that counts what it
+// was told, and real ebooks in a temporary folder.
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../common/support.h"
+#include "core/board.h"
+#include "core/interfaces.h"
+#include "ebook_window/board_names.h"
+#include "ebook_window/ebook_controller.h"
+#include "store/book45.h"
+
+namespace tav::test {
+
+// The main window: other open ebooks by name, an optional reference ebook.
+class FakeHost : public TEbookHost {
+ public:
+  std::vector<std::string> GetOtherEbooksContainingThisBoard(const ChessBoardType& board,
+                                                             const std::string& ignore) override;
+  TBook45* Keyline() override { return keyline; }
+  std::vector<TBook45*> others;
+  TBook45* keyline = nullptr;
+};
+
+// Dialog answers in order; a dialog nobody scripted fails the test.
+class ScriptedDialogs : public TEbookDialogs {
+ public:
+  ~ScriptedDialogs() override;
+  std::optional<int> EditNumericAssessment(int value) override;
+  std::optional<std::string> EditPositionName(const std::string& name) override;
+  std::optional<std::string> JumpToBoard(TJumpToBoard& list) override;
+  std::optional<TSetupResult> SetUpPosition(TBook45& book, const ChessBoardType& board) override;
+
+  std::deque<std::optional<int>> assessments;
+  std::deque<std::optional<std::string>> names;
+  std::deque<std::function<std::optional<std::string>(TJumpToBoard&)>> jumps;
+  std::deque<std::optional<TSetupResult>> setups;
+  // What the dialogs were opened with.
+  std::vector<int> assessmentShown;
+  std::vector<std::string> nameShown;
+};
+
+class MemoryClipboard : public Clipboard {
+ public:
+  std::string Text() override { return text; }
+  void SetText(const std::string& t) override { text = t; }
+  std::string text;
+};
+
+class CountingView : public TEbookView {
+ public:
+  void CandidatesChanged() override { ++candidatesChanged; }
+  void StartCandidateClickTimer() override { ++clickTimerStarts; }
+  void Log(const std::string& text) override { logged.push_back(text); }
+  int candidatesChanged = 0;
+  int clickTimerStarts = 0;
+  std::vector<std::string> logged;
+};
+
+// A controller on a real ebook in a temporary folder.
+struct ControllerRig {
+  explicit ControllerRig(TEbookWindowSettings settings = {});
+  ~ControllerRig();
+  // Opens (creating it first when asked) the ebook of this rig.
+  bool Open(bool create = true);
+  // Closes the controller (write-back and bookmark) and opens a fresh one
+  // on the same file.
+  void Reopen();
+
+  TempDir dir;
+  std::string file;
+  ScriptedPrompts prompts;
+  FakeHost host;
+  CountingView view;
+  ScriptedDialogs dialogs;
+  MemoryClipboard clipboard;
+  TEbookWindowSettings settings;
+  std::unique_ptr<TEbookController> c;
+};
+
+// Plays moves given as text from the current position (typed into the move
+// box); each must be legal.
+void Play(TEbookController& c, const std::vector<std::string>& moves);
+// The candidates' notation in display order (without the "..." for Black).
+std::vector<std::string> RowTexts(const TEbookController& c);
+// The stored candidate moves of a position, in stored order, read from the file.
+std::vector<std::string> StoredCandidates(const std::string& file, const ChessBoardType& board);
+// A board from FEN text (must be valid).
+ChessBoardType Fen(const std::string& fen);
+// The board after these moves from the initial position.
+ChessBoardType After(const std::vector<std::string>& moves);
+
+// Prompts that accept anything (for set-up steps outside the test's focus).
+class QuietPrompts : public Prompts {
+ public:
+  void Message(const std::string&) override {}
+  void Information(const std::string&) override {}
+  void Error(const std::string&) override {}
+  Answer Question(const std::string&, bool) override { return Answer::kYes; }
+  Answer Confirm(const std::string&) override { return Answer::kOk; }
+  void Beep() override {}
+};
+
+}  // namespace tav::test
