@@ -145,13 +145,17 @@ class TPGNImporter::Listener : public PGNMoveListener {
     TPositionInformation& info = fImporter.Load(before);
     int index = 0;
     if (!HasCandidate(info, move, &index)) return;
-    info.CandidateArray[index].Move.Diacritic = DiacriticFromNag(nag);
+    const DiacriticType symbol = DiacriticFromNag(nag);
+    if (info.CandidateArray[index].Move.Diacritic == symbol) return;
+    info.CandidateArray[index].Move.Diacritic = symbol;
     fImporter.Store(info);
   }
 
   void OnPositionGlyph(const ChessBoardType& board, int nag) override {
     const InformantRateType rate = InformantRateFromNag(nag);
     TPositionInformation& info = fImporter.Load(board);
+    // A position with candidates has a row: an unchanged one is not rewritten.
+    if (info.NumberOfCandidates > 0 && info.StaticInformantRate == rate) return;
     info.StaticInformantRate = rate;
     if (info.NumberOfCandidates == 0) info.BacksolvedInformantRate = rate;
     fImporter.Store(info);
@@ -211,9 +215,15 @@ TPositionInformation& TPGNImporter::Load(const ChessBoardType& board) {
   }
   slot->valid = false;
   slot->haveNormalized = false;
-  slot->info = TPositionInformation{};
-  slot->info.Board = board;
-  fBook.FillInEverything(slot->info);
+  // What FillInEverything leaves alone for a position the ebook lacks gets
+  // the values of a fresh record (candidate slots are filled as they are used).
+  TPositionInformation& info = slot->info;
+  info.StaticInformantRate = kNoRate;
+  info.BacksolvedInformantRate = kNoRate;
+  info.Certainty = 0;
+  info.OpeningCode.clear();
+  info.Board = board;
+  fBook.FillInEverything(info);
   slot->valid = true;
   slot->used = ++fCacheClock;
   return slot->info;
@@ -313,17 +323,24 @@ void TPGNImporter::EndOfGame(TPGNGameReader& reader) {
   ++fSummary.GamesImported;
   const PGNGameHeader& header = reader.Header();
   TPositionInformation& info = Load(reader.CurrentBoard());
+  bool changed = info.NumberOfCandidates == 0;  // the game's last position must have a row
   if (fOptions.ImportPutGameHeaderInLastPositionComment) {
     for (const std::string& line : HeaderCommentLines(header)) {
       bool present = false;
       if (fOptions.ImportSuppressDuplicateCommentLines) {
         for (const std::string& c : info.fComments) present = present || c == line;
       }
-      if (!present) info.fComments.push_back(line);
+      if (!present) {
+        info.fComments.push_back(line);
+        changed = true;
+      }
     }
   }
-  if (info.StaticInformantRate == kNoRate) info.StaticInformantRate = ResultRate(header.RawResult);
-  Store(info);
+  if (info.StaticInformantRate == kNoRate) {
+    info.StaticInformantRate = ResultRate(header.RawResult);
+    changed = changed || info.StaticInformantRate != kNoRate;
+  }
+  if (changed) Store(info);
 }
 
 void TPGNImporter::WriteNoveltyBookmark() {
@@ -395,6 +412,7 @@ void TPGNImporter::Run() {
     }
   };
   if (fSummary.FileSize == 0) return;
+  fBook.Connection().Execute("PRAGMA cache_size=-131072");
   TBook45Batch batch(fBook, kWritesPerCommit);
   Totals totals{*this, reader, fBook.NumberOfPositions()};
 
