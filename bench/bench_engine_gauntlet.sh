@@ -7,6 +7,7 @@
 set -euo pipefail
 build=${1:-build/release}
 here=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$build" && pwd)
 corvane=$build/src/engine/corvane
 games=${GAUNTLET_GAMES:-10}
 tc=${GAUNTLET_TC:-10+0.1}

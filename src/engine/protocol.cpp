@@ -267,7 +267,9 @@ void Ponder() {
   gPonderDuration = SearchElapsed();
   gPonderComplete = gLastIterationComplete;
   gPondering = false;
-  gPonderPending = false;
+  // A ponder search that ran out of depth is not repeated; one stopped by
+  // input resumes after the command unless that was the opponent's move.
+  if (!gLinePending) gPonderPending = false;
   ReportStatistics();
 }
 

@@ -77,7 +77,7 @@ int gMoveScore[kPlies * kMaxMoves];
 
 uint32_t gHistory[2][4096];
 
-int gNodesToCheck = kCheckInterval;
+uint64_t gNextCheck = kCheckInterval;
 int gQuiesceDepth = 0;
 int gQuiesceLimit = 0;
 int gRootAlpha = 0, gRootBeta = 0;
@@ -380,8 +380,8 @@ bool OnPrincipalVariation(int ply, int alpha, int beta) {
 
 int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
   Position& p = gPosition;
-  if (--gNodesToCheck <= 0) {
-    gNodesToCheck = kCheckInterval;
+  if (gNodes >= gNextCheck) {
+    gNextCheck = gNodes + kCheckInterval;
     ClockCheck();
   }
   if (gAbort) return beta;
@@ -722,7 +722,7 @@ void StartSearch() {
   gBestMove = 0;
   gSelDepth = 0;
   gNodes = 0;
-  gNodesToCheck = kCheckInterval;
+  gNextCheck = kCheckInterval;
   gAbort = false;
   gInTrouble = 0;
   gQuiesceDepth = 0;

@@ -21,7 +21,10 @@ void FinishTimeLimits(int64_t timeLeft, int64_t* soft, int64_t* hard) {
   if (timeLeft < 500) s /= 2;
   if (timeLeft < 200) s /= 2;
   if (s > timeLeft / 2) s = timeLeft / 2;
-  if (s < 5) s = 5;
+  // At least 5 centiseconds, but never more than half of what is left.
+  int64_t floor = timeLeft / 2 < 5 ? timeLeft / 2 : 5;
+  if (s < floor) s = floor;
+  if (s < 1) s = 1;
   int64_t h = 6 * s;
   if (h > timeLeft / 2 || h < 5) h = s;
   *soft = s;

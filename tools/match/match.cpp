@@ -6,10 +6,12 @@
 // opponent with an Elo difference and its 95% margin, and a rating estimate
 // from the opponents whose strength is known (UCI_Elo or rating=...).
 //
-//   match [--games N] [--tc BASE+INC] [--pgn FILE] ENGINE ENGINE...
+//   match [--games N] [--tc BASE+INC] [--margin MS] [--pgn FILE] ENGINE ENGINE...
 //   ENGINE = uci|xboard:NAME:COMMAND[:OPTION=VALUE,...]
 //
-// COMMAND may carry arguments separated by blanks. Options of UCI engines
+// A move that comes at most MS milliseconds (default 100) after the clock
+// ran out still counts: on a busy machine the referee's own delays land on
+// the engines' clocks. COMMAND may carry arguments separated by blanks. Options of UCI engines
 // are sent with setoption ("rating=N" is not sent; it states a known
 // strength). The first engine plays every other one, each opening with both
 // colours.
@@ -319,7 +321,7 @@ bool BareMaterial(const tav::ChessBoardType& board) {
 }
 
 GameResult PlayGame(Engine& white, Engine& black, const std::string& opening, double base,
-                    double inc) {
+                    double inc, int64_t marginMs) {
   tav::TChessParser parser;
   std::vector<std::string> moves;
   std::vector<tav::ChessBoardType> history = {parser.GetBoard()};
@@ -367,24 +369,24 @@ GameResult PlayGame(Engine& white, Engine& black, const std::string& opening, do
     std::string claim;
     int64_t start = NowMs();
     std::string text = e.Move(moves, clock[side], clock[1 - side], incMs, side == 0,
-                              start + clock[side] + 200, &claim);
+                              start + clock[side] + marginMs + 100, &claim);
     clock[side] -= NowMs() - start;
     double lossScore = side == 0 ? 0 : 1;
     if (text.empty()) {
       result.whiteScore = lossScore;
-      result.reason = e.Spec().name + (claim.empty() ? (clock[side] < 0 ? " lost on time"
+      result.reason = e.Spec().name + (claim.empty() ? (clock[side] < -marginMs ? " lost on time"
                                                                         : " stopped answering")
                                                      : " resigned or failed: " + claim);
       if (claim.empty()) e.Start();  // it may still be thinking
       break;
     }
-    if (clock[side] < 0) {
+    if (clock[side] < -marginMs) {
       result.whiteScore = lossScore;
       result.reason = e.Spec().name + " lost on time";
       e.Start();
       break;
     }
-    clock[side] += incMs;
+    clock[side] = std::max<int64_t>(clock[side], 0) + incMs;
     std::string coordinate;
     if (!play(text, &coordinate)) {
       result.whiteScore = lossScore;
@@ -499,6 +501,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   int games = 8;
   double base = 10, inc = 0.1;
+  int64_t marginMs = 100;
   std::string pgnFile;
   std::vector<EngineSpec> specs;
   for (int i = 1; i < argc; ++i) {
@@ -510,6 +513,8 @@ int main(int argc, char** argv) {
       size_t plus = tc.find('+');
       base = atof(tc.substr(0, plus).c_str());
       inc = plus == std::string::npos ? 0 : atof(tc.substr(plus + 1).c_str());
+    } else if (a == "--margin" && i + 1 < argc) {
+      marginMs = atoll(argv[++i]);
     } else if (a == "--pgn" && i + 1 < argc) {
       pgnFile = argv[++i];
     } else {
@@ -517,7 +522,7 @@ int main(int argc, char** argv) {
     }
   }
   if (specs.size() < 2 || games < 1 || base <= 0) {
-    fprintf(stderr, "usage: match [--games N] [--tc BASE+INC] [--pgn FILE] ENGINE ENGINE...\n"
+    fprintf(stderr, "usage: match [--games N] [--tc BASE+INC] [--margin MS] [--pgn FILE] ENGINE...\n"
                     "       ENGINE = uci|xboard:NAME:COMMAND[:OPTION=VALUE,...]\n");
     return 2;
   }
@@ -542,7 +547,7 @@ int main(int argc, char** argv) {
       bool heroWhite = g % 2 == 0;
       Engine& white = heroWhite ? hero : opponent;
       Engine& black = heroWhite ? opponent : hero;
-      GameResult r = PlayGame(white, black, opening, base, inc);
+      GameResult r = PlayGame(white, black, opening, base, inc, marginMs);
       double heroScore = heroWhite ? r.whiteScore : 1 - r.whiteScore;
       if (heroScore == 1)
         ++t.wins;
