@@ -91,7 +91,9 @@ constexpr MoveCode kWhiteLongCastle = MakeMove(E1, C1, WK);
 constexpr MoveCode kBlackShortCastle = MakeMove(E8, G8, BK);
 constexpr MoveCode kBlackLongCastle = MakeMove(E8, C8, BK);
 
-constexpr int kMaxMoves = 256;  // legal moves in any position fit
+// Room for the pseudo-legal moves of any position the FEN validation accepts
+// (at most 16 pieces a side: 15 queens of 27 moves and a king with castling).
+constexpr int kMaxMoves = 416;
 constexpr int kMateScore = 32767;
 
 }  // namespace corvane
