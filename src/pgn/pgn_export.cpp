@@ -331,16 +331,26 @@ bool TBookToPGNExporter::ExportToPGN(const ChessBoardType& theStartingBoard,
     fTotalPositions = std::max<std::int64_t>(1, fBook.NumberOfPositions());
     Node root;
     root.board = theStartingBoard;
+    // A store error ends the walk where it is; the text written stays
+    // well-formed. Statement errors the store has shown already.
+    auto report = [this](const EDatabaseProblem& e) {
+      if (!dynamic_cast<const sql::SqliteError*>(&e)) fPrompts.Message(e.what());
+    };
     bool walk = true;
     try {
       LoadNode(root);
     } catch (const EDatabaseProblem& e) {
-      fPrompts.Message(e.what());
+      report(e);
       walk = false;
     }
     if (walk) {
       fNodeArray.push_back(std::move(root));
-      while (DoANode() && !fStopped) {
+      try {
+        while (DoANode() && !fStopped) {
+        }
+      } catch (const EDatabaseProblem& e) {
+        report(e);
+        fStopped = true;
       }
     }
     // A stopped walk still leaves well-formed text.

@@ -24,24 +24,26 @@ struct PGNReaderOptions {
 };
 
 // What the reader reports while it reads one game's move text. Boards are
-// the positions as played (not normalised).
+// the positions as played (not normalised). Each report does nothing unless
+// a reader overrides it.
 class PGNMoveListener {
  public:
   virtual ~PGNMoveListener() = default;
   // A legal move about to be played from `before`. depth 0 is the main line,
   // where ply counts the main-line plies from 1; in variations ply is 0.
-  virtual void OnMove(const ChessBoardType& before, const ChessMoveType& move, int depth,
-                      int ply) = 0;
+  virtual void OnMove(const ChessBoardType& /*before*/, const ChessMoveType& /*move*/,
+                      int /*depth*/, int /*ply*/) {}
   // A {...} comment; `board` is the position after the last move played (the
   // game's first position before any move). rawText is the bytes read.
-  virtual void OnComment(const ChessBoardType& board, const std::string& rawText) = 0;
+  virtual void OnComment(const ChessBoardType& /*board*/, const std::string& /*rawText*/) {}
   // A glyph $0..$9 for the last move played, from the position before it.
-  virtual void OnMoveGlyph(const ChessBoardType& before, const ChessMoveType& move, int nag) = 0;
+  virtual void OnMoveGlyph(const ChessBoardType& /*before*/, const ChessMoveType& /*move*/,
+                           int /*nag*/) {}
   // A glyph above $9 for the current position.
-  virtual void OnPositionGlyph(const ChessBoardType& board, int nag) = 0;
+  virtual void OnPositionGlyph(const ChessBoardType& /*board*/, int /*nag*/) {}
   // A variation closes (also a ")" without its "(" and a variation the game
   // leaves open); `board` is its last position.
-  virtual void OnVariationEnd(const ChessBoardType& board) = 0;
+  virtual void OnVariationEnd(const ChessBoardType& /*board*/) {}
 };
 
 class TPGNGameReader {

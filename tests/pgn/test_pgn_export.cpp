@@ -197,6 +197,19 @@ TEST(PGNExportTree, AStoppedExportClosesItsVariations) {
   EXPECT_EQ(text.substr(text.size() - 4), ") *\n") << text;
 }
 
+TEST(PGNExportTree, ADamagedRecordEndsTheWalkWithWellFormedText) {
+  Ebook e;
+  e.Import("[Event \"a\"]\n\n1. e4 e5 (1... c5 2. Nf3) 2. Nf3 *\n", NoHeaderLines());
+  auto bad = e.Book().Connection().Prepare(
+      "UPDATE tMainPosition SET fstatic_informant_rate = 99 WHERE fboard = :fboard");
+  bad.Bind(":fboard", BoardKey(BoardAfter("e4 c5"))).Run();
+  e.Prompts().Expect("message",
+                     "TBook45.FillInEverything() has an invalid informant rate (99). The database "
+                     "is damaged.");
+  EXPECT_EQ(MoveText(ExportTree(e)), "1. e4 e5 (1...c5) *\n");
+  EXPECT_TRUE(e.Prompts().Done());
+}
+
 TEST(PGNExportTree, ReadOnlyEbooksExportWithoutBeingWritten) {
   Ebook e;
   e.Import("[Event \"a\"]\n\n1. e4 e5 *\n", NoHeaderLines());

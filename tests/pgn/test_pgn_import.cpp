@@ -511,6 +511,23 @@ TEST(PGNImport, TwinPositionsShareOneRecordAndNoWriteIsLost) {
   EXPECT_EQ(e.Book().NumberOfPositions(), 3);
 }
 
+TEST(PGNImport, ACommentThatCannotBeStoredIsReportedOnceAndTheErrorEndsTheImport) {
+  Ebook e;
+  e.Book().SetReadOnly(true);
+  const std::string refused =
+      "UpdateEverything() Ebook was opened \"Read Only\" (Book45)";
+  e.Prompts()
+      .Expect("message", refused)
+      .Expect("message",
+              "There was a problem interpreting a comment in the PGN file.  Move this window and "
+              "note the game information.");
+  TPGNImportSummary s = e.Import("[Event \"a\"]\n\n{one} {two} *\n");
+  EXPECT_TRUE(e.Prompts().Done());
+  EXPECT_EQ(s.CommentErrors, 2);
+  EXPECT_FALSE(s.FinishedProperly);
+  EXPECT_NE(s.Error.find("Read Only"), std::string::npos);
+}
+
 TEST(PGNImport, EmptyAndMissingFiles) {
   Ebook e;
   TPGNImportSummary empty = e.Import("");
