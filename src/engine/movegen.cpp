@@ -30,21 +30,6 @@ inline MoveCode* AddPawnMoves(const Position& p, MoveCode* list, Bitboard target
   return list;
 }
 
-inline Bitboard PieceAttacks(const Position& p, int type, int sq) {
-  switch (type) {
-    case kKnight:
-      return gKnightAttacks[sq];
-    case kBishop:
-      return BishopAttacksFrom(p, sq);
-    case kRook:
-      return RookAttacksFrom(p, sq);
-    case kQueen:
-      return BishopAttacksFrom(p, sq) | RookAttacksFrom(p, sq);
-    default:
-      return gKingAttacks[sq];
-  }
-}
-
 // Moves of every knight, bishop, rook, queen and king of the side to move
 // onto target squares; targets of each piece in descending order.
 inline MoveCode* AddPieceMoves(const Position& p, MoveCode* list, Bitboard targets, bool captures) {
@@ -54,7 +39,7 @@ inline MoveCode* AddPieceMoves(const Position& p, MoveCode* list, Bitboard targe
     const int piece = MakePiece(us, type);
     while (pieces) {
       const int from = PopLowest(pieces);
-      Bitboard to = PieceAttacks(p, type, from) & targets;
+      Bitboard to = PieceAttacksFrom(p, type, from) & targets;
       while (to) {
         const int sq = HighestSquare(to);
         to ^= Bit(sq);
@@ -228,7 +213,7 @@ int GenerateEvasions(const Position& p, MoveCode* list) {
         const int piece = MakePiece(us, type);
         while (pieces) {
           const int from = PopLowest(pieces);
-          Bitboard to = PieceAttacks(p, type, from) & between;
+          Bitboard to = PieceAttacksFrom(p, type, from) & between;
           if (!to || IsPinned(p, from, ksq)) continue;
           while (to) *list++ = MakeMove(from, PopLowest(to), piece);
         }

@@ -59,21 +59,6 @@ int TypeOfLetter(char c) {
   }
 }
 
-Bitboard AttacksOfType(const Position& p, int type, int sq) {
-  switch (type) {
-    case kKnight:
-      return gKnightAttacks[sq];
-    case kBishop:
-      return BishopAttacksFrom(p, sq);
-    case kRook:
-      return RookAttacksFrom(p, sq);
-    case kQueen:
-      return BishopAttacksFrom(p, sq) | RookAttacksFrom(p, sq);
-    default:
-      return gKingAttacks[sq];
-  }
-}
-
 // Whether moving the piece on from to `to` keeps it on its pin line (if any).
 bool KeepsPin(const Position& p, int from, int to) {
   const int ksq = p.kingSquare[p.side];
@@ -131,7 +116,7 @@ MoveCode ParsePieceMove(const Position& p, const std::string& s, int to) {
   Bitboard found = 0;
   for (Bitboard b = candidates; b;) {
     const int from = PopLowest(b);
-    if (!(AttacksOfType(p, type, from) & Bit(to))) continue;
+    if (!(PieceAttacksFrom(p, type, from) & Bit(to))) continue;
     if (hintFile >= 0 && FileOf(from) != hintFile) continue;
     if (hintRank >= 0 && RankOf(from) != hintRank) continue;
     found |= Bit(from);

@@ -140,6 +140,22 @@ inline Bitboard BishopAttacksFrom(const Position& p, int sq) {
   return DiagAAttacks(sq, p.occupiedA) | DiagBAttacks(sq, p.occupiedB);
 }
 
+// Squares a piece of the given type (knight to king) on sq attacks.
+inline Bitboard PieceAttacksFrom(const Position& p, int type, int sq) {
+  switch (type) {
+    case kKnight:
+      return gKnightAttacks[sq];
+    case kBishop:
+      return BishopAttacksFrom(p, sq);
+    case kRook:
+      return RookAttacksFrom(p, sq);
+    case kQueen:
+      return BishopAttacksFrom(p, sq) | RookAttacksFrom(p, sq);
+    default:
+      return gKingAttacks[sq];
+  }
+}
+
 // Material balance of the capture sequence starting with from x to, for the
 // side making it; 32767 when a king stands on to.
 int StaticExchange(const Position& p, int from, int to);
