@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/console_prompts.h"
 #include "core/fen.h"
 #include "core/interfaces.h"
 #include "core/parser.h"
@@ -22,32 +23,6 @@ namespace tav::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Messages of the store and the import go to standard error; questions are
-// answered No (nothing here asks any).
-class ConsolePrompts : public Prompts {
- public:
-  void Message(const std::string& text) override { Show(text); }
-  void Information(const std::string& text) override { Show(text); }
-  void Error(const std::string& text) override { Show(text); }
-  Answer Question(const std::string& text, bool) override {
-    Show(text);
-    return Answer::kNo;
-  }
-  Answer Confirm(const std::string& text) override {
-    Show(text);
-    return Answer::kCancel;
-  }
-  void Beep() override {}
-
- private:
-  static void Show(std::string text) {
-    for (char& c : text) {
-      if (c == '\r') c = '\n';
-    }
-    std::cerr << text << "\n";
-  }
-};
 
 std::atomic<bool> gInterrupted{false};
 
