@@ -258,6 +258,25 @@ TEST(Board, EvasionsAreExactlyTheLegalAnswersToCheck) {
   EXPECT_EQ(texts, (std::set<std::string>{"e2d1", "e2f1", "e2d2", "e2f2", "e2d3", "e2f3"}));
 }
 
+TEST(Board, CapturesAndQuietMovesSplitTheMoves) {
+  // Captures carry a captured piece or a promotion; quiet moves neither.
+  for (const std::string& fen : RandomGamePositions(150, 31)) {
+    auto p = FromFen(fen);
+    MoveCode captures[kMaxMoves], quiets[kMaxMoves];
+    const int nc = GenerateCaptures(*p, captures), nq = GenerateQuiets(*p, quiets);
+    for (int i = 0; i < nc; ++i)
+      EXPECT_TRUE(MoveCaptured(captures[i]) || MovePromotion(captures[i])) << fen;
+    for (int i = 0; i < nq; ++i)
+      EXPECT_FALSE(MoveCaptured(quiets[i]) || MovePromotion(quiets[i])) << fen;
+  }
+  // A blocked pawn on the seventh rank promotes only by capturing, queen first.
+  MoveCode list[kMaxMoves];
+  EXPECT_EQ(GenerateCaptures(*FromFen("4k3/8/8/8/8/8/p7/N3K3 b - -"), list), 0);
+  auto p = FromFen("4k3/8/8/8/8/8/p7/NR2K3 b - -");
+  ASSERT_EQ(GenerateCaptures(*p, list), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(list[i], MakeMove(A2, B1, BP, WR, 4 - i));
+}
+
 TEST(Board, PlayableMovesAreExactlyThePseudoLegalOnes) {
   // Moves of other positions stand in for hash and killer moves.
   const std::vector<std::string> fens = RandomGamePositions(120, 21);
