@@ -637,7 +637,9 @@ int RootSearch(int depth, int alpha, int beta) {
         ++gInTrouble;
         score = -Search(newDepth, 1, -alpha - 1, -alpha, true);
         if (!gAbort && score > alpha && score < beta) {
+          UnmakeMove(p, m);  // the report names the move on the root position
           ReportMoveWithoutScore(depth, m);
+          MakeMove(p, m);
           gScout[1] = false;
           score = -Search(newDepth, 1, -beta, -alpha, true);
         }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
 
 #include "support.h"
@@ -77,39 +78,39 @@ void CorvaneSession::Send(const std::string& line) {
 }
 
 bool CorvaneSession::ReadSome(int timeoutMs) {
-  pollfd fds[2] = {{fOut, POLLIN, 0}, {fErr, POLLIN, 0}};
-  int nfds = fErr >= 0 ? 2 : 1;
-  if (fOut < 0) return false;
-  if (poll(fds, nfds, timeoutMs) <= 0) return true;
+  pollfd fds[2];
+  int n = 0, outIndex = -1, errIndex = -1;
+  if (fOut >= 0) fds[outIndex = n++] = {fOut, POLLIN, 0};
+  if (fErr >= 0) fds[errIndex = n++] = {fErr, POLLIN, 0};
+  if (n == 0) return false;
+  if (poll(fds, nfds_t(n), timeoutMs) <= 0) return fOut >= 0;
   char buf[65536];
-  if (nfds == 2 && fds[1].revents) {
-    ssize_t n = read(fErr, buf, sizeof buf);
-    if (n > 0)
-      fErrors.append(buf, size_t(n));
-    else if (n == 0) {
+  if (errIndex >= 0 && fds[errIndex].revents) {
+    ssize_t k = read(fErr, buf, sizeof buf);
+    if (k > 0) {
+      fErrors.append(buf, size_t(k));
+    } else if (k == 0 || errno != EAGAIN) {
       close(fErr);
       fErr = -1;
     }
   }
-  if (fds[0].revents) {
-    ssize_t n = read(fOut, buf, sizeof buf);
-    if (n == 0) {
-      if (!fPartial.empty()) fLines.push_back(fPartial);
-      fPartial.clear();
-      close(fOut);
-      fOut = -1;
-      return false;
-    }
-    if (n > 0) {
-      fPartial.append(buf, size_t(n));
+  if (outIndex >= 0 && fds[outIndex].revents) {
+    ssize_t k = read(fOut, buf, sizeof buf);
+    if (k > 0) {
+      fPartial.append(buf, size_t(k));
       size_t nl;
       while ((nl = fPartial.find('\n')) != std::string::npos) {
         fLines.push_back(fPartial.substr(0, nl));
         fPartial.erase(0, nl + 1);
       }
+    } else if (k == 0 || errno != EAGAIN) {
+      if (!fPartial.empty()) fLines.push_back(fPartial);
+      fPartial.clear();
+      close(fOut);
+      fOut = -1;
     }
   }
-  return true;
+  return fOut >= 0;
 }
 
 std::string CorvaneSession::WaitFor(const std::function<bool(const std::string&)>& test,
@@ -158,6 +159,11 @@ int CorvaneSession::Finish(int limitSeconds) {
     usleep(10000);
   }
   fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  while (fErr >= 0 && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5))
+    ReadSome(100);
+  // Sanitizer builds report faults on standard error and may carry on.
+  EXPECT_EQ(fErrors.find("runtime error"), std::string::npos) << fErrors;
+  EXPECT_EQ(fErrors.find("Sanitizer"), std::string::npos) << fErrors;
   return fStatus;
 }
 
