@@ -559,7 +559,7 @@ void UciGo(const Words& w) {
       }
     } else if (!strcmp(word, "winc") || !strcmp(word, "binc")) {
       if (hasValue && NumberArgument(word, w[++i], 0, 2147483647L, &v))
-        gIncrement[word[0] == 'w' ? kWhite : kBlack] = int(v / 1000);
+        gIncrement[word[0] == 'w' ? kWhite : kBlack] = int(v / 10);
     } else if (!strcmp(word, "movestogo")) {
       if (hasValue && NumberArgument(word, w[++i], 0, 1000, &v)) gMovesToGo = int(v);
     } else if (!strcmp(word, "nodes") || !strcmp(word, "mate")) {
@@ -685,13 +685,13 @@ void Level(const char* line) {
   if (colon != std::string::npos &&
       !NumberArgument("level", base.substr(colon + 1).c_str(), 0, 59, &seconds))
     return;
-  // The increment may carry a fraction of a second; whole seconds count.
+  // The increment may carry a fraction of a second.
   double inc = atof(w[3]);
   if (inc < 0) inc = 0;
   if (inc > 3600) inc = 3600;
   gMovesPerControl = int(mps);
   gBaseTime = int(minutes * 60 + seconds);
-  gIncrement[kWhite] = gIncrement[kBlack] = int(inc);
+  gIncrement[kWhite] = gIncrement[kBlack] = int(inc * 100);
 }
 
 void NewCommand() {

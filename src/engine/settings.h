@@ -19,7 +19,7 @@ extern int gBookCutDepth;         // plies, for book building
 extern int gMultiPv;
 extern int gMovesPerControl;      // 0: whole game
 extern int gBaseTime;             // seconds per control
-extern int gIncrement[2];         // seconds, per colour
+extern int gIncrement[2];         // centiseconds, per colour (fractions of a second kept)
 extern int64_t gTimeLeft;         // own clock, centiseconds
 extern int64_t gOpponentTime;     // centiseconds
 extern int64_t gFixedTime;        // centiseconds per move, 0 for none

@@ -2,16 +2,16 @@
 
 namespace corvane {
 
-int64_t BaseSoftLimit(int64_t timeLeft, int increment, int movesPerControl, int movesToGo,
+int64_t BaseSoftLimit(int64_t timeLeft, int64_t increment, int movesPerControl, int movesToGo,
                       int pliesPlayed) {
   if (timeLeft < 0) timeLeft = 0;
   if (movesPerControl > 0) {
     int moves = pliesPlayed / 2;
     int toGo = movesPerControl - moves % movesPerControl;
-    return timeLeft / toGo + int64_t(increment) * 100;
+    return timeLeft / toGo + increment;
   }
-  if (movesToGo > 0) return timeLeft / movesToGo + int64_t(increment) * 100;
-  return timeLeft / 25 + (increment ? int64_t(increment) * 300 / 4 : 0);
+  if (movesToGo > 0) return timeLeft / movesToGo + increment;
+  return timeLeft / 25 + increment * 3 / 4;
 }
 
 void FinishTimeLimits(int64_t timeLeft, int64_t* soft, int64_t* hard) {

@@ -108,6 +108,7 @@ TEST(CorvaneXboard, LevelAndClockGiveTheTimeAllocation) {
       {"level 0 2:30 12", "time 15000", "Time allocated: 15.00"},
       {"level 0 5 0", "time 400", "Time allocated: 0.05"},
       {"level 40 5 0", "time 800", "Time allocated: 0.10"},
+      {"level 0 1 0.5", "time 6000", "Time allocated: 2.77"},
   };
   for (const Case& c : cases) {
     TempDir dir;
