@@ -146,7 +146,8 @@ int RunImport(const std::vector<std::string>& args) {
   request.theFileName = files[1];
   request.theNoveltyCandidateColor = options.NoveltyHighlightColors;
   request.ShowResultDialog = false;
-  // Positions of FEN games are named by the stored rule without asking.
+  // A command cannot ask how the positions of FEN games are to be named:
+  // they stay unnamed.
   options.FENNaming.FENImportNamingInstruction = pgn::kFENDoNotName;
 
   ConsolePrompts prompts;

@@ -107,6 +107,24 @@ const char* kIllegalMove = "\rIllegal move found.";
 
 }  // namespace
 
+// Builds move-text lines of at most about 78 characters out of tokens; a
+// token is never split.
+class TPGNLineBuilder {
+ public:
+  // noBlankBefore: the one token that joins the previous one without a blank.
+  TPGNLineBuilder(std::FILE* file, std::string noBlankBefore)
+      : fFile(file), fNoBlankBefore(std::move(noBlankBefore)) {}
+  void Add(const std::string& token);
+  // Writes out what is buffered.
+  void Flush();
+
+ private:
+  std::FILE* fFile;
+  std::string fNoBlankBefore;
+  std::string fBuffer;
+  std::size_t fBufferWidth = 0;  // characters
+};
+
 std::string ExportDate(const TPGNExportOptions& o) {
   const int year = NumberIn(WithoutBlanks(o.PGNExportDateYear), 1400, 9999);
   const int month = NumberIn(WithoutBlanks(o.PGNExportDateMonth), 1, 12);

@@ -26,23 +26,7 @@ std::string ExportResult(int gameResult);
 // line breaks replaced by blanks: [Name "value"].
 std::string TagLine(const std::string& name, const std::string& value);
 
-// Builds move-text lines of at most about 78 characters out of tokens; a
-// token is never split.
-class TPGNLineBuilder {
- public:
-  // noBlankBefore: the one token that joins the previous one without a blank.
-  TPGNLineBuilder(std::FILE* file, std::string noBlankBefore)
-      : fFile(file), fNoBlankBefore(std::move(noBlankBefore)) {}
-  void Add(const std::string& token);
-  // Writes out what is buffered.
-  void Flush();
-
- private:
-  std::FILE* fFile;
-  std::string fNoBlankBefore;
-  std::string fBuffer;
-  std::size_t fBufferWidth = 0;  // characters
-};
+class TPGNLineBuilder;
 
 class TBookToPGNExporter {
  public:
