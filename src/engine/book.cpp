@@ -7,9 +7,13 @@ namespace corvane {
 // There is no book file format yet: no book opens, no position has a book
 // move, and building one is refused.
 
-bool OpenBook(const char*) { return false; }
+bool OpenBook(const char*) {
+  return false;
+}
 
-MoveCode BookMove(Position&) { return 0; }
+MoveCode BookMove(Position&) {
+  return 0;
+}
 
 void LearnFromResult(int) {}
 

@@ -49,8 +49,12 @@ bool ParseInt(const char* text, int64_t* value) {
 }
 }  // namespace
 
-int64_t ConfigValue(ConfigKey key) { return gConfig[key].value; }
-const char* ConfigText(ConfigKey key) { return gConfig[key].text; }
+int64_t ConfigValue(ConfigKey key) {
+  return gConfig[key].value;
+}
+const char* ConfigText(ConfigKey key) {
+  return gConfig[key].text;
+}
 
 bool ParseSize(const char* text, int64_t* bytes) {
   uint64_t v = 0;
@@ -161,7 +165,8 @@ void ReadConfigFile(const char* name) {
         const char* begin = line;
         while (*begin == ' ' || *begin == '\t') ++begin;
         size_t len = strlen(begin);
-        while (len > 0 && (begin[len - 1] == ' ' || begin[len - 1] == '\t' || begin[len - 1] == '\r'))
+        while (len > 0 &&
+               (begin[len - 1] == ' ' || begin[len - 1] == '\t' || begin[len - 1] == '\r'))
           --len;
         SetText(*e, begin, len);
       }

@@ -8,8 +8,8 @@ namespace corvane {
 enum ConfigKey { kResign, kKeepHash, kHash, kEgtbHashSize, kLogFileName, kBook, kTbPath };
 constexpr int kConfigKeys = 7;
 
-int64_t ConfigValue(ConfigKey key);      // int and size keys
-const char* ConfigText(ConfigKey key);   // string keys
+int64_t ConfigValue(ConfigKey key);     // int and size keys
+const char* ConfigText(ConfigKey key);  // string keys
 // Converts text by the key's type and stores it, marked as set on the
 // command line so the configuration file leaves it alone. Returns false (and
 // changes nothing) when the text is not a valid value for the key.

@@ -77,7 +77,9 @@ bool InputWaiting() {
   return gEof;
 }
 
-bool InputEnded() { return gEof && gStart == gEnd; }
+bool InputEnded() {
+  return gEof && gStart == gEnd;
+}
 
 int ReadLine(char* line) {
   while (!LineBuffered()) {

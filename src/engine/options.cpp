@@ -98,10 +98,18 @@ int ParseOptions(int argc, char** argv, CommandLine* cl) {
       int64_t bytes = 0;
       bool ok = true;
       switch (c) {
-        case 'q': gQuiet = true; break;
-        case 'd': gPrintDiagram = true; break;
-        case 'n': gPrintMoveNumbers = true; break;
-        case 'H': gPrintHashUsage = true; break;
+        case 'q':
+          gQuiet = true;
+          break;
+        case 'd':
+          gPrintDiagram = true;
+          break;
+        case 'n':
+          gPrintMoveNumbers = true;
+          break;
+        case 'H':
+          gPrintHashUsage = true;
+          break;
         case 'C':
           PrintConfig();
           return 0;
@@ -109,16 +117,24 @@ int ParseOptions(int argc, char** argv, CommandLine* cl) {
           gAnalyzeMode = true;
           gSearchNow = true;
           break;
-        case 'e': gPonderEnabled = false; break;
-        case 'x': gTbDisabled = true; break;
-        case 'o': gBookEnabled = false; break;
+        case 'e':
+          gPonderEnabled = false;
+          break;
+        case 'x':
+          gTbDisabled = true;
+          break;
+        case 'o':
+          gBookEnabled = false;
+          break;
         case 'v':
           Reply("Corvane %s\n", kVersion);
           return 0;
         case 'm':
           if ((ok = NumberOption(program, c, arg, 1, kMaxPly, &n))) gMaxDepth = int(n) * kPly;
           break;
-        case 'c': cl->configFile = arg; break;
+        case 'c':
+          cl->configFile = arg;
+          break;
         case 'N':
           if ((ok = NumberOption(program, c, arg, 1, kMaxMultiPv, &n))) {
             gMultiPv = int(n);
@@ -126,7 +142,9 @@ int ParseOptions(int argc, char** argv, CommandLine* cl) {
             gSearchNow = true;
           }
           break;
-        case 'b': cl->fen = arg; break;
+        case 'b':
+          cl->fen = arg;
+          break;
         case 'h':
           ok = ParseSize(arg, &bytes) && ConfigSet(kHash, arg);
           if (ok)
@@ -134,14 +152,18 @@ int ParseOptions(int argc, char** argv, CommandLine* cl) {
           else
             fprintf(stderr, "%s: invalid option -- %c\n", program, c);
           break;
-        case 'T': cl->testSuite = arg; break;
+        case 'T':
+          cl->testSuite = arg;
+          break;
         case 't':
           if ((ok = NumberOption(program, c, arg, 1, 86400, &n))) gTestSeconds = int(n);
           break;
         case 'p':
           if ((ok = NumberOption(program, c, arg, 0, kMaxPly, &n))) gTestExtraPlies = int(n);
           break;
-        case 'B': ConfigSet(kBook, arg); break;
+        case 'B':
+          ConfigSet(kBook, arg);
+          break;
         case 'I':
           cl->bookPgn = arg;
           gTbDisabled = true;
@@ -149,7 +171,9 @@ int ParseOptions(int argc, char** argv, CommandLine* cl) {
         case 'D':
           if ((ok = NumberOption(program, c, arg, 1, 500, &n))) gBookCutDepth = int(n);
           break;
-        case 'l': ConfigSet(kLogFileName, arg); break;
+        case 'l':
+          ConfigSet(kLogFileName, arg);
+          break;
         default:  // in the option string, but nothing handles it (-L, -P)
           ok = false;
           break;

@@ -83,7 +83,9 @@ void CloseLogFile() {
   gLogFile = nullptr;
 }
 
-bool LogFileOpen() { return gLogFile != nullptr; }
+bool LogFileOpen() {
+  return gLogFile != nullptr;
+}
 
 int64_t NowCentis() {
   timespec ts;
@@ -94,8 +96,8 @@ int64_t NowCentis() {
 int64_t CpuCentis() {
   rusage ru;
   getrusage(RUSAGE_SELF, &ru);
-  int64_t usec = int64_t(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000 +
-                 ru.ru_utime.tv_usec + ru.ru_stime.tv_usec;
+  int64_t usec = int64_t(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000 + ru.ru_utime.tv_usec +
+                 ru.ru_stime.tv_usec;
   return usec / 10000;
 }
 
@@ -108,7 +110,9 @@ const char* FormatTime(int64_t centis, char* buf) {
   return buf;
 }
 
-bool IsMateScore(int score) { return score > 32467 || score < -32467; }
+bool IsMateScore(int score) {
+  return score > 32467 || score < -32467;
+}
 
 int MateMoves(int score) {
   if (score > 32467) return (32768 - score) / 2;

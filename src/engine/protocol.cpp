@@ -70,7 +70,9 @@ struct Words {
   bool Is(int i, const char* w) const { return i < count && !strcmp(word[i], w); }
 };
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 // The rest of the line after its first n words.
 const char* RestAfterWords(const char* line, int n) {
@@ -100,7 +102,9 @@ void ShowDiagram(bool always) {
   ShowText(d.c_str(), always);
 }
 
-int NonPawnUnits() { return gPosition.pieceUnits[kWhite] + gPosition.pieceUnits[kBlack]; }
+int NonPawnUnits() {
+  return gPosition.pieceUnits[kWhite] + gPosition.pieceUnits[kBlack];
+}
 
 // "e7e8=q" style move for xboard.
 std::string XboardMove(MoveCode m) {
@@ -154,8 +158,8 @@ bool AllocateTime() {
     gSoftLimit = gHardLimit = gFixedTime;
     return false;
   }
-  int64_t soft = BaseSoftLimit(gTimeLeft, gIncrement[p.side], gMovesPerControl, gMovesToGo,
-                               gGame.plies);
+  int64_t soft =
+      BaseSoftLimit(gTimeLeft, gIncrement[p.side], gMovesPerControl, gMovesToGo, gGame.plies);
   if (gPredictedMoveSeen && gPonderEnabled && gPonderReply && gPonderDuration >= soft / 2 &&
       gPreviousScore < gPonderScore + 5 && gPonderComplete) {
     char s[32];
@@ -360,8 +364,7 @@ void SearchTurn() {
   if (gDrawOffered && gDrawishCount >= 3 && NonPawnUnits() < 21) ResultLine("offer draw\n");
   if (gProtocol == kXboard) Reply("move %s\n", XboardMove(gBestMove).c_str());
   char s[32];
-  Log("Best move: %s score %s\n\n", MoveToSan(p, gBestMove).c_str(),
-      FormatScore(gBestScore, s));
+  Log("Best move: %s score %s\n\n", MoveToSan(p, gBestMove).c_str(), FormatScore(gBestScore, s));
   if (!PlayGameMove(p, gGame, gBestMove)) {
     Log("Game too long, the move is not recorded\n");
     gGame.inProgress = false;
@@ -445,7 +448,8 @@ void EditMode() {
     static const struct {
       const char* text;
       int bit;
-    } kRights[] = {{"w00", kCastleWK}, {"w000", kCastleWQ}, {"b00", kCastleBK}, {"b000", kCastleBQ}};
+    } kRights[] = {
+        {"w00", kCastleWK}, {"w000", kCastleWQ}, {"b00", kCastleBK}, {"b000", kCastleBQ}};
     bool handled = false;
     if (line[0] == '+' || line[0] == '-') {
       for (const auto& r : kRights)
@@ -632,7 +636,8 @@ void UciSetOption(const Words& w) {
   std::string name, value;
   int i = 1;
   if (w.Is(1, "name"))
-    for (i = 2; i < w.count && !w.Is(i, "value"); ++i) name += (name.empty() ? "" : " ") + std::string(w[i]);
+    for (i = 2; i < w.count && !w.Is(i, "value"); ++i)
+      name += (name.empty() ? "" : " ") + std::string(w[i]);
   if (w.Is(i, "value"))
     for (++i; i < w.count; ++i) value += (value.empty() ? "" : " ") + std::string(w[i]);
   long v = 0;
@@ -836,7 +841,8 @@ void ExecuteCommand(const char* line) {
     Log("Playing %s\n", RestAfterWords(line, 1));
   } else if (!strcmp(c, "rating")) {
     long a = 0, b = 0;
-    if (NumberArgument("rating", w[1], 0, 10000, &a) && NumberArgument("rating", w[2], 0, 10000, &b)) {
+    if (NumberArgument("rating", w[1], 0, 10000, &a) &&
+        NumberArgument("rating", w[2], 0, 10000, &b)) {
       gGame.engineRating = int(a);
       gGame.opponentRating = int(b);
       if (a > b + 150) gGame.contempt = -30;

@@ -49,10 +49,16 @@ struct LineBuffer {
   }
 };
 
-bool Uci() { return gProtocol == kUci; }
-bool PastQuietStart() { return SearchElapsed() >= kQuietStart; }
+bool Uci() {
+  return gProtocol == kUci;
+}
+bool PastQuietStart() {
+  return SearchElapsed() >= kQuietStart;
+}
 
-int ShownDepth(int depth) { return depth / kPly; }
+int ShownDepth(int depth) {
+  return depth / kPly;
+}
 
 // Appends " score mate N" or " score cp N".
 void AddUciScore(LineBuffer& line, int score) {
@@ -185,8 +191,12 @@ void ReportBound(int depth, int score, MoveCode move, bool high) {
 }
 }  // namespace
 
-void ReportFailHigh(int depth, int score, MoveCode move) { ReportBound(depth, score, move, true); }
-void ReportFailLow(int depth, int score, MoveCode move) { ReportBound(depth, score, move, false); }
+void ReportFailHigh(int depth, int score, MoveCode move) {
+  ReportBound(depth, score, move, true);
+}
+void ReportFailLow(int depth, int score, MoveCode move) {
+  ReportBound(depth, score, move, false);
+}
 
 void ReportMoveWithoutScore(int depth, MoveCode move) {
   if (!PastQuietStart()) return;
@@ -232,8 +242,8 @@ void ReportStatus() {
   int number = gRootCount - gRootMovesLeft;
   MoveCode current = number > 0 && number <= gRootCount ? gRootMoves[number - 1].move : 0;
   LineBuffer line;
-  line.Add("stat01: %d %ld %d %d %d", int(SearchElapsed()), long(gNodes), ShownDepth(gIterationDepth),
-           gRootMovesLeft, gRootCount);
+  line.Add("stat01: %d %ld %d %d %d", int(SearchElapsed()), long(gNodes),
+           ShownDepth(gIterationDepth), gRootMovesLeft, gRootCount);
   if (current) line.Add(" %s", MoveToSan(gPosition, current).c_str());
   Reply("%s\n", line.text);
 }
@@ -277,9 +287,11 @@ void ReportAnalysisLine(int index, int depth, int score, const MoveCode* pv, int
 
 void ReportAnalysisSeparator(bool final) {
   if (final)
-    Log("  ====================================" "====================================\n");
+    Log("  ===================================="
+        "====================================\n");
   else
-    Log("  ------------------------------------" "------------------------------------\n");
+    Log("  ------------------------------------"
+        "------------------------------------\n");
 }
 
 }  // namespace corvane

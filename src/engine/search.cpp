@@ -82,8 +82,12 @@ int gQuiesceDepth = 0;
 int gQuiesceLimit = 0;
 int gRootAlpha = 0, gRootBeta = 0;
 
-inline MoveCode* Slab(int ply) { return gMoveStack + ply * kMaxMoves; }
-inline int* ScoreSlab(int ply) { return gMoveScore + ply * kMaxMoves; }
+inline MoveCode* Slab(int ply) {
+  return gMoveStack + ply * kMaxMoves;
+}
+inline int* ScoreSlab(int ply) {
+  return gMoveScore + ply * kMaxMoves;
+}
 
 bool IsSeventhRankPawnMove(MoveCode m) {
   int mover = MoveMover(m);
@@ -288,8 +292,7 @@ void CopyVariation(int ply, MoveCode m) {
 // Abort when the time is up; reads input. Called every few thousand nodes.
 void ClockCheck() {
   int64_t elapsed = SearchElapsed();
-  if (!gPondering && elapsed >= gSoftLimit && !(gInTrouble && elapsed <= gHardLimit))
-    gAbort = true;
+  if (!gPondering && elapsed >= gSoftLimit && !(gInTrouble && elapsed <= gHardLimit)) gAbort = true;
   ReportPeriodic();
   // A test suite is a batch run: its searches end by the clock alone.
   if (!gTestSuiteRunning) PollInputDuringSearch();
@@ -301,7 +304,9 @@ bool OwnKingAttacked(const Position& p) {
 }
 
 // Tablebase score adjusted by the distance from the root.
-int AdjustTablebaseScore(int s, int ply) { return s > 0 ? s + 1 - ply : (s == 0 ? 0 : s + ply); }
+int AdjustTablebaseScore(int s, int ply) {
+  return s > 0 ? s + 1 - ply : (s == 0 ? 0 : s + ply);
+}
 
 // Whether the tablebases may be asked about this position.
 bool TablebaseApplies(const Position& p) {
@@ -734,7 +739,9 @@ void StartSearch() {
 
 }  // namespace
 
-int64_t SearchElapsed() { return NowCentis() - gSearchStart; }
+int64_t SearchElapsed() {
+  return NowCentis() - gSearchStart;
+}
 
 void ClearKillers() {
   for (auto& row : gKillers) row[0] = row[1] = 0;
@@ -745,7 +752,9 @@ void AgeHistory() {
     for (uint32_t& v : row) v >>= 8;
 }
 
-void ClearHistory() { memset(gHistory, 0, sizeof gHistory); }
+void ClearHistory() {
+  memset(gHistory, 0, sizeof gHistory);
+}
 
 int IterativeDeepening() {
   StartSearch();
@@ -808,8 +817,7 @@ int IterativeDeepening() {
       easyScore = gRootMoves[0].score;
     }
     if (gFixedTime) continue;
-    if (easyMove && gBestMove == easyMove && score >= easyScore - 10 &&
-        elapsed > gSoftLimit / 8)
+    if (easyMove && gBestMove == easyMove && score >= easyScore - 10 && elapsed > gSoftLimit / 8)
       break;
     if (lastGameMove && MoveCaptured(lastGameMove) && MoveCaptured(gBestMove) &&
         MoveTo(gBestMove) == MoveTo(lastGameMove) && score >= gPreviousScore && !gInTrouble &&
@@ -856,7 +864,9 @@ void InsertSorted(int i) {
 
 // UCI interfaces get every update; the console and xboard only after the
 // first second.
-bool AnalysisLinesDue() { return gProtocol == kUci || SearchElapsed() >= 100; }
+bool AnalysisLinesDue() {
+  return gProtocol == kUci || SearchElapsed() >= 100;
+}
 
 void PrintLines(int shown, bool separator, bool final) {
   if (separator) ReportAnalysisSeparator(false);

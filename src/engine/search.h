@@ -29,14 +29,14 @@ extern int gInTrouble;
 extern int64_t gSoftLimit, gHardLimit;  // centiseconds
 extern RootMove gRootMoves[kMaxMoves];
 extern int gRootCount;
-extern int gRootMovesLeft;       // root moves not yet searched in this iteration
+extern int gRootMovesLeft;  // root moves not yet searched in this iteration
 extern MoveCode gBestMove;
 extern MoveCode gPonderMove;
 extern int gBestScore;
 extern bool gLastIterationComplete;
 extern MoveCode gPv[kMaxPly + 2][kMaxPly + 2];
 extern int gPvLength[kMaxPly + 2];
-extern int gDrawScore[2];        // per side to move
+extern int gDrawScore[2];  // per side to move
 
 // Chooses a move for the side to move of gPosition: fills gBestMove,
 // gBestScore, gPonderMove and gPv[0]. Returns the score.

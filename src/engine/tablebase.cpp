@@ -12,18 +12,28 @@ unsigned long gProbes = 0;
 unsigned long gHits = 0;
 }  // namespace
 
-int InitTablebases(const char*) { return 0; }
+int InitTablebases(const char*) {
+  return 0;
+}
 
-bool InitTablebaseCache(int64_t bytes) { return bytes >= 32; }
+bool InitTablebaseCache(int64_t bytes) {
+  return bytes >= 32;
+}
 
 bool ProbeTablebase(const Position&, int*) {
   ++gProbes;
   return false;
 }
 
-unsigned long TablebaseProbes() { return gProbes; }
-unsigned long TablebaseHits() { return gHits; }
+unsigned long TablebaseProbes() {
+  return gProbes;
+}
+unsigned long TablebaseHits() {
+  return gHits;
+}
 
-bool TablebasesReady() { return !gTbDisabled && gTbPieces > 0; }
+bool TablebasesReady() {
+  return !gTbDisabled && gTbPieces > 0;
+}
 
 }  // namespace corvane

@@ -1,13 +1,12 @@
 #include "corvane_session.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <sstream>
@@ -18,7 +17,9 @@ extern char** environ;
 
 namespace tav::test {
 
-std::filesystem::path CorvanePath() { return BinaryDir() / "src" / "engine" / "corvane"; }
+std::filesystem::path CorvanePath() {
+  return BinaryDir() / "src" / "engine" / "corvane";
+}
 
 CorvaneSession::CorvaneSession(const std::vector<std::string>& args,
                                const std::filesystem::path& workDir) {
@@ -167,15 +168,15 @@ int CorvaneSession::Finish(int limitSeconds) {
   return fStatus;
 }
 
-std::vector<std::string> StockfishLegalMoves(const std::string& stockfish,
-                                             const std::string& fen) {
+std::vector<std::string> StockfishLegalMoves(const std::string& stockfish, const std::string& fen) {
   RunResult r = RunProgram({stockfish}, "position fen " + fen + "\ngo perft 1\nquit\n", 60);
   std::vector<std::string> moves;
   std::istringstream in(r.out);
   std::string line;
   while (std::getline(in, line)) {
     size_t colon = line.find(": ");
-    if (colon >= 4 && colon <= 5 && line.find(' ') == colon + 1) moves.push_back(line.substr(0, colon));
+    if (colon >= 4 && colon <= 5 && line.find(' ') == colon + 1)
+      moves.push_back(line.substr(0, colon));
   }
   return moves;
 }

@@ -24,8 +24,7 @@ class CorvaneSession {
   void Send(const std::string& line);
   // Reads output until a line satisfies the test and returns it. Gives up
   // (returning "" and failing the test) only after a generous safety limit.
-  std::string WaitFor(const std::function<bool(const std::string&)>& test,
-                      int limitSeconds = 120);
+  std::string WaitFor(const std::function<bool(const std::string&)>& test, int limitSeconds = 120);
   std::string WaitForPrefix(const std::string& prefix, int limitSeconds = 120);
   // Every line read so far, in order.
   const std::vector<std::string>& Lines() const { return fLines; }

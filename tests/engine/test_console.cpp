@@ -125,7 +125,8 @@ TEST(CorvaneConfiguration, FileValuesWarningsAndCommandLinePrecedence) {
     RunResult r = Corvane(args, "quit\n");
     EXPECT_EQ(r.status, 0) << c.file;
     for (const std::string& text : c.present)
-      EXPECT_NE(r.out.find(text), std::string::npos) << c.file << " lacks " << text << "\n" << r.out;
+      EXPECT_NE(r.out.find(text), std::string::npos) << c.file << " lacks " << text << "\n"
+                                                     << r.out;
     for (const std::string& text : c.absent)
       EXPECT_EQ(r.out.find(text), std::string::npos) << c.file << " has " << text;
   }
@@ -140,9 +141,9 @@ TEST(CorvaneConfiguration, FileValuesWarningsAndCommandLinePrecedence) {
 TEST(CorvaneConsole, CommandsOfTheConsoleDialect) {
   RunResult r = Corvane({}, "perft 2\ndisplay\nbook off\nbook\nrating 2600 2400\nfoo bar\nquit\n");
   EXPECT_EQ(r.status, 0);
-  for (const char* text : {"Corvane 1.0.1\n", "corvane: ", "Nodes searched: 400\n",
-                           "(0) White to move:\n", "Book off\n", "No book move\n",
-                           "Rating 2600 2400 -30\n", "Unknown command, foo bar\n"})
+  for (const char* text :
+       {"Corvane 1.0.1\n", "corvane: ", "Nodes searched: 400\n", "(0) White to move:\n",
+        "Book off\n", "No book move\n", "Rating 2600 2400 -30\n", "Unknown command, foo bar\n"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }
 

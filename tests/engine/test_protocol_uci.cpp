@@ -12,7 +12,9 @@
 namespace tav::test {
 namespace {
 
-bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& s, const std::string& prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
 
 std::string BestMoveOf(const std::string& line) {
   // "bestmove e2e4 ponder e7e5" -> "e2e4"
@@ -186,8 +188,8 @@ TEST(CorvaneUci, ClockSearchEndsWellWithinTheTimeLeft) {
   auto start = std::chrono::steady_clock::now();
   s.Send("go wtime 3000 btime 3000 winc 0 binc 0");
   s.WaitForPrefix("bestmove ");
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - start)
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                  start)
                 .count();
   EXPECT_LT(ms, 3000);
 }
@@ -249,9 +251,9 @@ TEST(CorvaneUci, HostileInputIsHandledSafely) {
   TempDir dir;
   CorvaneSession s({"-l", (dir / "log.txt").string()});
   Handshake(s);
-  s.Send(std::string(50000, 'x'));                  // longer than any line the engine keeps
+  s.Send(std::string(50000, 'x'));  // longer than any line the engine keeps
   s.Send("position startpos moves " + std::string(12000, 'e'));
-  s.Send("%s%s%s%n%n%n");                           // never a format
+  s.Send("%s%s%s%n%n%n");  // never a format
   s.Send("position fen %s%n w - -");
   s.Send("position startpos moves e2e4 e7e9 d2d4");  // illegal move: the rest is ignored
   s.Send("go depth 2");

@@ -59,8 +59,8 @@ TEST(CorvaneXboard, PlaysLegalMovesAndRefusesIllegalOnes) {
   s.Send("e7e5");
   s.Send("go");
   std::string first = MoveOf(s.WaitForPrefix("move "));
-  EXPECT_TRUE(IsLegal(stockfish, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
-                      first))
+  EXPECT_TRUE(
+      IsLegal(stockfish, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", first))
       << first;
   // Refused: a pawn moving backwards, squares off the board, a move of the
   // side not to move.
@@ -89,8 +89,8 @@ TEST(CorvaneXboard, StIsInSeconds) {
   auto start = std::chrono::steady_clock::now();
   s.Send("go");
   s.WaitForPrefix("move ");
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - start)
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                  start)
                 .count();
   // One second per move: neither a hundredth of it nor unbounded.
   EXPECT_GE(ms, 900);

@@ -58,7 +58,9 @@ std::vector<std::string> Split(const std::string& s, char sep) {
   return parts;
 }
 
-bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& s, const std::string& prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
 
 // ------------------------------------------------------------------ engines
 
@@ -291,11 +293,11 @@ class Engine {
 // ------------------------------------------------------------------ games
 
 const char* const kOpenings[] = {
-    "e2e4 e7e5 g1f3 b8c6",       "d2d4 d7d5 c2c4 e7e6",        "e2e4 c7c5 g1f3 d7d6",
-    "d2d4 g8f6 c2c4 g7g6",       "c2c4 e7e5 b1c3 g8f6",        "e2e4 e7e6 d2d4 d7d5",
-    "e2e4 c7c6 d2d4 d7d5",       "g1f3 d7d5 g2g3 g8f6",        "d2d4 g8f6 c2c4 e7e6 g1f3 b7b6",
-    "e2e4 e7e5 f1c4 g8f6",       "d2d4 d7d5 c1f4 g8f6",        "e2e4 d7d5 e4d5 d8d5",
-    "e2e4 c7c5 b1c3 b8c6",       "d2d4 f7f5 g2g3 g8f6",        "c2c4 c7c5 g1f3 b8c6",
+    "e2e4 e7e5 g1f3 b8c6", "d2d4 d7d5 c2c4 e7e6", "e2e4 c7c5 g1f3 d7d6",
+    "d2d4 g8f6 c2c4 g7g6", "c2c4 e7e5 b1c3 g8f6", "e2e4 e7e6 d2d4 d7d5",
+    "e2e4 c7c6 d2d4 d7d5", "g1f3 d7d5 g2g3 g8f6", "d2d4 g8f6 c2c4 e7e6 g1f3 b7b6",
+    "e2e4 e7e5 f1c4 g8f6", "d2d4 d7d5 c1f4 g8f6", "e2e4 d7d5 e4d5 d8d5",
+    "e2e4 c7c5 b1c3 b8c6", "d2d4 f7f5 g2g3 g8f6", "c2c4 c7c5 g1f3 b8c6",
     "e2e4 g7g6 d2d4 f8g7",
 };
 
@@ -374,9 +376,10 @@ GameResult PlayGame(Engine& white, Engine& black, const std::string& opening, do
     double lossScore = side == 0 ? 0 : 1;
     if (text.empty()) {
       result.whiteScore = lossScore;
-      result.reason = e.Spec().name + (claim.empty() ? (clock[side] < -marginMs ? " lost on time"
-                                                                        : " stopped answering")
-                                                     : " resigned or failed: " + claim);
+      result.reason =
+          e.Spec().name + (claim.empty()
+                               ? (clock[side] < -marginMs ? " lost on time" : " stopped answering")
+                               : " resigned or failed: " + claim);
       if (claim.empty()) e.Start();  // it may still be thinking
       break;
     }
@@ -445,7 +448,8 @@ struct Tally {
 void EloWithMargin(const Tally& t, double* elo, double* margin) {
   int n = t.Games();
   double p = t.Score() / n;
-  double var = (t.wins * (1 - p) * (1 - p) + t.draws * (0.5 - p) * (0.5 - p) + t.losses * p * p) / n;
+  double var =
+      (t.wins * (1 - p) * (1 - p) + t.draws * (0.5 - p) * (0.5 - p) + t.losses * p * p) / n;
   if (var == 0) {
     // A clean sweep says little about the size of the gap: take it as half
     // a game short of one.
@@ -522,8 +526,9 @@ int main(int argc, char** argv) {
     }
   }
   if (specs.size() < 2 || games < 1 || base <= 0) {
-    fprintf(stderr, "usage: match [--games N] [--tc BASE+INC] [--margin MS] [--pgn FILE] ENGINE...\n"
-                    "       ENGINE = uci|xboard:NAME:COMMAND[:OPTION=VALUE,...]\n");
+    fprintf(stderr,
+            "usage: match [--games N] [--tc BASE+INC] [--margin MS] [--pgn FILE] ENGINE...\n"
+            "       ENGINE = uci|xboard:NAME:COMMAND[:OPTION=VALUE,...]\n");
     return 2;
   }
   std::ofstream pgn;
@@ -556,9 +561,8 @@ int main(int argc, char** argv) {
       else
         ++t.draws;
       const char* score = r.whiteScore == 1 ? "1-0" : r.whiteScore == 0 ? "0-1" : "1/2-1/2";
-      printf("game %3d  %s - %s  %s  (%s, %zu plies)\n", ++gameNumber,
-             white.Spec().name.c_str(), black.Spec().name.c_str(), score, r.reason.c_str(),
-             r.san.size());
+      printf("game %3d  %s - %s  %s  (%s, %zu plies)\n", ++gameNumber, white.Spec().name.c_str(),
+             black.Spec().name.c_str(), score, r.reason.c_str(), r.san.size());
       fflush(stdout);
       if (pgn.is_open()) {
         pgn << WriteTag("Event", "match") << WriteTag("Round", std::to_string(gameNumber))
