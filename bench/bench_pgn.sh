@@ -37,7 +37,9 @@ echo "        $(du -h "$corpus" | cut -f1), about $total_games games"
 # Runs a command; sets wall and cpu (seconds) of the run. Its output is kept
 # in out.txt and err.txt.
 timed() {
-  if ! /usr/bin/time -o "$work/time.txt" -f '%e %U %S' "$@" >"$work/out.txt" 2>"$work/err.txt"; then
+  local TIMEFORMAT='%R %U %S' failed=0
+  { time "$@" >"$work/out.txt" 2>"$work/err.txt" || failed=1; } 2>"$work/time.txt"
+  if [ "$failed" = 1 ]; then
     echo "failed: $*" >&2
     cat "$work/err.txt" >&2
     exit 1
