@@ -1,0 +1,111 @@
+#pragma once
+// The candidate list: one custom-drawn row per candidate (notation, game
+// results ribbon, colour marks, numeric assessment, backsolved rate glyph,
+// loaded-game mark, subtree size, edit button).
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QRectF>
+#include <vector>
+
+#include "core/notation.h"
+#include "ebook_window/ebook_controller.h"
+
+namespace tav {
+
+// Where the parts of a row of height H lie (see TCandidateListBoxItem).
+struct TCandidateRowLayout {
+  QRectF Notation;
+  QRectF Ribbon;
+  QRectF Red, Yellow, Green;
+  QRectF Assessment;
+  QRectF RateGlyph;
+  QRectF LoadedGame;  // empty when the candidate is not in the loaded game
+  QRectF Variations;
+  QRectF EditButton;
+  double NotationFontSize = 0;
+  double SmallFontSize = 0;
+};
+
+// One row: the values it shows and how it draws them.
+class TCandidateListBoxItem {
+ public:
+  // Both sizes must be positive (an assertion otherwise).
+  TCandidateListBoxItem(float height, float width);
+
+  // Fills the row from the controller's row data; `letters` turn the piece
+  // letters of the notation into figurines.
+  void Fill(const TCandidateRowData& row, const TPieceLetters& letters);
+  TCandidateRowLayout Layout() const;
+  // Draws the row with its top left at (0, 0).
+  void Paint(QPainter& painter, bool highlighted) const;
+  // Texts as drawn.
+  QString NotationText() const;
+  QString AssessmentText() const;  // " " for none, "+35"
+  QString VariationsText() const;  // " " for 0 and 1, "12,345"
+  bool RibbonVisible() const;
+
+  std::string fMoveNotation;
+  float fItemHeight;
+  float fItemWidth;
+  int fNumericAssessment = kNoNumericAssessment;
+  int fBacksolvedVariations = 0;
+  std::uint8_t fBacksolvedInformantRateSymbol = kNoRate;
+  std::uint8_t fStaticInformantRateSymbol = kNoRate;
+  bool fColorCodeRed = false;
+  bool fColorCodeYellow = false;
+  bool fColorCodeGreen = false;
+  int fZovuVedadiWhiteWins = -1;
+  int fZovuVedadiDraws = -1;
+  int fZovuVedadiBlackWins = -1;
+  bool fIsInLoadedGame = false;
+
+ private:
+  QString fFigurineText;
+};
+
+class TCandidateListBox : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  explicit TCandidateListBox(QWidget* parent = nullptr);
+  // Rows are |font size| × 10 / 8 pixels high.
+  void SetRowHeight(int height);
+  int RowHeight() const { return fRowHeight; }
+  void SetRows(const std::vector<TCandidateRowData>& rows, const TPieceLetters& letters);
+  const std::vector<TCandidateListBoxItem>& Items() const { return fItems; }
+  int Count() const { return int(fItems.size()); }
+  // -1: no row highlighted.
+  void SetHighlightedRow(int row);
+  int HighlightedRow() const { return fHighlighted; }
+  // Viewport rectangle of a row, and of its edit button.
+  QRect RowRect(int row) const;
+  QRect EditButtonRect(int row) const;
+  QSize sizeHint() const override;
+
+ signals:
+  // A click or a double click on a row (not on its edit button).
+  void rowClicked(int row);
+  void editButtonClicked(int row, QPoint globalPos);
+  // The user moved the highlight with the keyboard.
+  void highlightMoved(int row);
+  void playRequested();
+  void backRequested();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  int RowAt(int y) const;
+  void Pressed(QMouseEvent* event);
+  void UpdateScrollBar();
+  void ScrollTo(int row);
+
+  std::vector<TCandidateListBoxItem> fItems;
+  int fRowHeight = 43;
+  int fHighlighted = -1;
+};
+
+}  // namespace tav
