@@ -58,7 +58,9 @@ class ConsoleProgress : public Progress {
   bool fShown = false;
 };
 
-void OnInterrupt(int) { gInterrupted = true; }
+void OnInterrupt(int) {
+  gInterrupted = true;
+}
 
 ChessBoardType ReadPosition(const std::string& text) {
   if (text == "startpos") return InitialBoard();
@@ -163,7 +165,8 @@ int RunImport(const std::vector<std::string>& args) {
   progress.Watch(&worker);
   worker.SetStartingValues(request, options);
   gInterrupted = false;
-  struct sigaction action {}, previous{};
+  struct sigaction action {
+  }, previous{};
   action.sa_handler = OnInterrupt;
   sigaction(SIGINT, &action, &previous);
   worker.Start();
@@ -175,8 +178,7 @@ int RunImport(const std::vector<std::string>& args) {
   std::cout << "Imported " << files[1] << " into " << files[0] << "\n"
             << "Games imported:  " << ThousandsSeparated(s.GamesImported) << "\n";
   if (s.GamesFiltered) {
-    std::cout << "Games skipped:   " << ThousandsSeparated(s.GamesFiltered)
-              << " (other players)\n";
+    std::cout << "Games skipped:   " << ThousandsSeparated(s.GamesFiltered) << " (other players)\n";
   }
   std::cout << "Positions added: " << ThousandsSeparated(s.PositionsAdded) << "\n"
             << "Moves read:      " << ThousandsSeparated(s.MovesRead) << "\n"
@@ -194,8 +196,8 @@ int RunImport(const std::vector<std::string>& args) {
   part(s.CandidatesRefused, "moves past 30 candidates");
   for (std::size_t i = 0; i < parts.size(); ++i) std::cout << (i ? ", " : " (") << parts[i];
   std::cout << (parts.empty() ? "" : ")") << "\n"
-            << "Time:            " << pgn::FormatElapsed(s.ElapsedMs) << " ("
-            << s.ElapsedMs << " ms)\n";
+            << "Time:            " << pgn::FormatElapsed(s.ElapsedMs) << " (" << s.ElapsedMs
+            << " ms)\n";
   if (!s.Error.empty()) throw std::runtime_error(s.Error);
   if (!s.FinishedProperly) {
     std::cout << "The import was interrupted.\n";
@@ -235,8 +237,8 @@ void OpenForReading(TBook45& book, const std::string& fileName) {
 }
 
 // Plays SAN moves from a board; bad input is a usage error.
-std::vector<ChessMoveType> PlayMoves(const ChessBoardType& start, const std::vector<std::string>& moves,
-                                     ChessBoardType* end) {
+std::vector<ChessMoveType> PlayMoves(const ChessBoardType& start,
+                                     const std::vector<std::string>& moves, ChessBoardType* end) {
   TChessParser parser;
   parser.SetBoard(start);
   std::vector<ChessMoveType> played;
@@ -297,10 +299,9 @@ const Registrar kImport{
 const Registrar kExport{
     {"export", "<ebook> <out.pgn> [--append] [--no-comments] [--from <FEN|startpos> [move...]]",
      "writes the ebook tree below a position as one PGN game", RunExport}};
-const Registrar kExportLine{{"export-line",
-                             "<ebook> <out.pgn> [--append] [--no-comments] <move...>",
-                             "writes a line of moves with its comments as one PGN game",
-                             RunExportLine}};
+const Registrar kExportLine{
+    {"export-line", "<ebook> <out.pgn> [--append] [--no-comments] <move...>",
+     "writes a line of moves with its comments as one PGN game", RunExportLine}};
 
 }  // namespace
 }  // namespace tav::cli

@@ -41,6 +41,8 @@ TPastedPGNFile::TPastedPGNFile(const std::filesystem::path& temporaryFolder,
   }
 }
 
-TPastedPGNFile::~TPastedPGNFile() { ::unlink(fPath.c_str()); }
+TPastedPGNFile::~TPastedPGNFile() {
+  ::unlink(fPath.c_str());
+}
 
 }  // namespace tav::pgn

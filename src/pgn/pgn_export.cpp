@@ -36,9 +36,13 @@ int NumberIn(const std::string& s, int low, int high) {
   return value >= low && value <= high ? value : -1;
 }
 
-std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+std::string TwoDigits(int value) {
+  return (value < 10 ? "0" : "") + std::to_string(value);
+}
 
-std::string OrQuestionMark(const std::string& s) { return s.empty() ? "?" : s; }
+std::string OrQuestionMark(const std::string& s) {
+  return s.empty() ? "?" : s;
+}
 
 // Opens the export target. Appending to a file that does not end with a
 // line break starts on a fresh line first; withBlankLine also leaves one
@@ -129,8 +133,8 @@ std::string ExportDate(const TPGNExportOptions& o) {
   const int year = NumberIn(WithoutBlanks(o.PGNExportDateYear), 1400, 9999);
   const int month = NumberIn(WithoutBlanks(o.PGNExportDateMonth), 1, 12);
   const int day = NumberIn(WithoutBlanks(o.PGNExportDateDay), 1, 31);
-  return (year < 0 ? "????" : std::to_string(year)) + "." +
-         (month < 0 ? "??" : TwoDigits(month)) + "." + (day < 0 ? "??" : TwoDigits(day));
+  return (year < 0 ? "????" : std::to_string(year)) + "." + (month < 0 ? "??" : TwoDigits(month)) +
+         "." + (day < 0 ? "??" : TwoDigits(day));
 }
 
 std::string ExportResult(int gameResult) {

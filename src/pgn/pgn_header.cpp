@@ -36,9 +36,10 @@ InformantRateType ResultRate(std::string_view r) {
   // A half as one byte: 0xAB in the DOS code page, 0xBD in Windows-1252;
   // as UTF-8 it is C2 BD.
   static const std::string_view kDraws[] = {
-      "draw",         "1/2-1/2",      "1/2",       "(draw)",           "(1/2-1/2)",
-      "(1/2)",        "\xAB-\xAB",    "(\xAB-\xAB)", "\xBD-\xBD",      "(\xBD-\xBD)",
-      "\xC2\xBD-\xC2\xBD", "(\xC2\xBD-\xC2\xBD)"};
+      "draw",        "1/2-1/2",           "1/2",
+      "(draw)",      "(1/2-1/2)",         "(1/2)",
+      "\xAB-\xAB",   "(\xAB-\xAB)",       "\xBD-\xBD",
+      "(\xBD-\xBD)", "\xC2\xBD-\xC2\xBD", "(\xC2\xBD-\xC2\xBD)"};
   for (std::string_view d : kDraws) {
     if (r == d) return kEqual;
   }

@@ -61,8 +61,9 @@ std::string FENPositionName(const TFENNamingOptions& options, int number, int mi
       const std::string suffix = "-" + Padded(number, minDigits);
       const std::size_t room =
           suffix.size() >= kMaxNameCharacters ? 0 : kMaxNameCharacters - suffix.size();
-      return CutToCharacters(CutToCharacters(options.FENImportStartingSequentialName, room) + suffix,
-                             kMaxNameCharacters);
+      return CutToCharacters(
+          CutToCharacters(options.FENImportStartingSequentialName, room) + suffix,
+          kMaxNameCharacters);
     }
     case kFENWhitePlayerNames:
       return CutToCharacters(white, kMaxNameCharacters);
@@ -282,8 +283,8 @@ bool TPGNImporter::NameStartingPosition(const PGNGameHeader& h, const ChessBoard
                            h.FEN);
     while (unique && fBook.BoardNameExists(name)) {
       ++naming.FENImportStartingSequentialNumber;
-      name = FENPositionName(naming, naming.FENImportStartingSequentialNumber, 4, h.White,
-                             h.Black, h.FEN);
+      name = FENPositionName(naming, naming.FENImportStartingSequentialNumber, 4, h.White, h.Black,
+                             h.FEN);
     }
   } else {
     const std::string base = FENPositionName(naming, 0, 0, h.White, h.Black, h.FEN);

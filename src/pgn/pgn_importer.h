@@ -51,11 +51,11 @@ struct TPGNImportProgress {
 
 struct TPGNImportSummary {
   std::string FileName;
-  std::int64_t GamesImported = 0;      // games whose moves were read and stored
-  std::int64_t GamesFiltered = 0;      // not the player's games
-  std::int64_t GamesWithBadFEN = 0;    // skipped: the FEN tag gave no playable position
+  std::int64_t GamesImported = 0;    // games whose moves were read and stored
+  std::int64_t GamesFiltered = 0;    // not the player's games
+  std::int64_t GamesWithBadFEN = 0;  // skipped: the FEN tag gave no playable position
   std::int64_t PositionsAdded = 0;
-  std::int64_t MovesRead = 0;          // legal moves read, variations included
+  std::int64_t MovesRead = 0;  // legal moves read, variations included
   std::int64_t CandidatesAdded = 0;
   std::int64_t CandidatesRefused = 0;  // a position already had 30 candidates
   std::int64_t SkippedMoveTokens = 0;  // move text that was no legal move

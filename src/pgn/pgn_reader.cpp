@@ -15,8 +15,8 @@ const TPieceLetters kStandardLetters{};
 bool EndsLikeMove(const std::string& cleaned) {
   if (cleaned.size() < 2) return false;
   const char last = cleaned.back();
-  return (last >= '1' && last <= '8') || last == 'O' || last == 'B' || last == 'N' ||
-         last == 'Q' || last == 'R';
+  return (last >= '1' && last <= '8') || last == 'O' || last == 'B' || last == 'N' || last == 'Q' ||
+         last == 'R';
 }
 
 }  // namespace

@@ -11,9 +11,13 @@
 namespace tav::pgn {
 namespace {
 
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsBlank(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
 
-bool IsResult(const std::string& s) { return s == "1-0" || s == "0-1" || s == "1/2-1/2" || s == "*"; }
+bool IsResult(const std::string& s) {
+  return s == "1-0" || s == "0-1" || s == "1/2-1/2" || s == "*";
+}
 
 // Parses one header line: "[", the tag name up to the first blank, and the
 // value between the first double quote and the closing one.
@@ -27,7 +31,8 @@ bool ParseTagLine(const std::string& line, PGNTag& tag) {
   for (std::size_t i = open + 1; i < line.size(); ++i) {
     char c = line[i];
     if (c == '"') return true;
-    if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '\\' || line[i + 1] == '"')) c = line[++i];
+    if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '\\' || line[i + 1] == '"'))
+      c = line[++i];
     tag.value += c;
   }
   // No closing quote after escapes were undone: read the value as the plain
@@ -43,7 +48,7 @@ TPGNScanner::TPGNScanner(const std::filesystem::path& fileName, PGNScannerOption
     : fOptions(options), fBuffer(options.blockSize == 0 ? 1 : options.blockSize) {
   fFd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fFd < 0) throw EFileProblem("The PGN file could not be opened: " + fileName.string());
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fFd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fFd);
     fFd = -1;

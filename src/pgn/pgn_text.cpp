@@ -30,7 +30,9 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
 
 }  // namespace
 
@@ -162,7 +164,6 @@ std::vector<std::string> LayOutComment(std::string_view utf8) {
     if (line.find_first_not_of(' ') != std::string::npos) return lines;
   }
   return {};  // nothing but blanks and line breaks
-
 }
 
 }  // namespace tav::pgn

@@ -5,7 +5,9 @@
 namespace tav::test {
 namespace {
 
-std::string Cli() { return (BinaryDir() / "src/cli/tavolin-cli").string(); }
+std::string Cli() {
+  return (BinaryDir() / "src/cli/tavolin-cli").string();
+}
 
 // The move text of a PGN file on one line.
 std::string MoveTextOf(const std::string& pgn) {

@@ -16,7 +16,9 @@ Ebook::Ebook(const std::string& name) : fPath(fDir / name) {
   fBook->OpenDatabase(fPath.string());
 }
 
-Ebook::~Ebook() { fBook.reset(); }
+Ebook::~Ebook() {
+  fBook.reset();
+}
 
 TPGNImportSummary Ebook::Import(const std::string& pgnText, TPGNImportOptions options,
                                 TPGNImportRequest request, Progress* progress,

@@ -10,11 +10,11 @@
 namespace tav::pgn {
 namespace {
 
+using tav::test::ReadFile;
+using tav::test::WriteFile;
 using test::BoardAfter;
 using test::Ebook;
 using test::RecordingProgress;
-using tav::test::ReadFile;
-using tav::test::WriteFile;
 
 TPGNImportOptions NoHeaderLines() {
   TPGNImportOptions o;
@@ -96,8 +96,9 @@ TEST(PGNExportTree, MainLineWithVariationsInCandidateOrder) {
 
 TEST(PGNExportTree, TranspositionsAndRepetitionsAreWrittenOnce) {
   Ebook e;
-  e.Import("[Event \"a\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n\n[Event \"b\"]\n\n1. Nf3 Nc6 2. e4 e5 3. Bc4 *\n",
-           NoHeaderLines());
+  e.Import(
+      "[Event \"a\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n\n[Event \"b\"]\n\n1. Nf3 Nc6 2. e4 e5 3. Bc4 *\n",
+      NoHeaderLines());
   EXPECT_EQ(MoveText(ExportTree(e)), "1. e4 (1. Nf3 Nc6 2. e4 e5 3. Bc4) e5 2. Nf3 Nc6 *\n");
   Ebook r;
   r.Import("[Event \"a\"]\n\n1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 *\n", NoHeaderLines());
@@ -106,9 +107,10 @@ TEST(PGNExportTree, TranspositionsAndRepetitionsAreWrittenOnce) {
 
 TEST(PGNExportTree, SymbolsRatesAndComments) {
   Ebook e;
-  e.Import("[Event \"a\"]\n\n{Start} 1. e4 $1 {Best by test} e5 $14 2. Nf3 *\n\n"
-           "[Event \"b\"]\n\n1. d4 $2 d5 $13 *\n",
-           NoHeaderLines());
+  e.Import(
+      "[Event \"a\"]\n\n{Start} 1. e4 $1 {Best by test} e5 $14 2. Nf3 *\n\n"
+      "[Event \"b\"]\n\n1. d4 $2 d5 $13 *\n",
+      NoHeaderLines());
   // The main move's rate comes right after it, before its variations.
   EXPECT_EQ(MoveText(ExportTree(e)),
             "{Start} 1. e4 $1 (1. d4 $2 d5 $13) {Best by test} e5 $14 2. Nf3 *\n");
@@ -232,8 +234,8 @@ TEST(PGNExportTree, AppendingStartsOnAFreshLineAndABadFileIsReported) {
             "[Event \"old\"]\n\n1. d4 *\n\n[Event \"?\"]\n[Site");
 
   o.PGNExportFileName = (e.Dir() / "no-such-folder" / "x.pgn").string();
-  e.Prompts().Expect("message",
-                     "TBookToPGNExporter.ExportToPGN()\rThere was a problem opening the export file.");
+  e.Prompts().Expect(
+      "message", "TBookToPGNExporter.ExportToPGN()\rThere was a problem opening the export file.");
   EXPECT_FALSE(exporter.ExportToPGN(InitialBoard(), o));
   EXPECT_TRUE(e.Prompts().Done());
 }
@@ -264,11 +266,12 @@ TEST(PGNExportLine, MovesCommentsAndHeader) {
   o.PGNExportExportComments = false;
   WriteFile(o.PGNExportFileName, "[Event \"old\"]\n\n1. d4 *");
   const ChessBoardType afterE4 = BoardAfter("e4");
-  ASSERT_TRUE(ExportLineAsGame(e.Book(), e.Prompts(), afterE4,
-                               {moves.begin() + 1, moves.end()}, o));
+  ASSERT_TRUE(
+      ExportLineAsGame(e.Book(), e.Prompts(), afterE4, {moves.begin() + 1, moves.end()}, o));
   const std::string text = ReadFile(o.PGNExportFileName);
   EXPECT_EQ(text.substr(0, 36), "[Event \"old\"]\n\n1. d4 *\n\n[Event \"?\"]\n");
-  EXPECT_NE(text.find("[ECO \"?\"]\n[SetUp \"1\"]\n[FEN \"" + GetEPDString(afterE4) + " 1 0\"]\n\n"
+  EXPECT_NE(text.find("[ECO \"?\"]\n[SetUp \"1\"]\n[FEN \"" + GetEPDString(afterE4) +
+                      " 1 0\"]\n\n"
                       "1. ... e5 2. Nf3 *\n\n"),
             std::string::npos)
       << text;

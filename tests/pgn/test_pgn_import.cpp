@@ -10,13 +10,15 @@
 namespace tav::pgn {
 namespace {
 
+using tav::test::Fixture;
 using test::BoardAfter;
 using test::Ebook;
 using test::RecordingProgress;
-using tav::test::Fixture;
 using Lines = std::vector<std::string>;
 
-std::filesystem::path PGN(const std::string& name) { return Fixture("pgn/" + name); }
+std::filesystem::path PGN(const std::string& name) {
+  return Fixture("pgn/" + name);
+}
 
 TEST(PGNImport, CommentsAreLaidOutOnThePositionAfterTheirMove) {
   Ebook e;
@@ -90,7 +92,7 @@ TEST(PGNImport, ResultTagRatesTheLastPosition) {
   struct Case {
     const char* line;
     InformantRateType rate;
-  } cases[] = {{"e4", kWhiteWins}, {"d4", kBlackWins}, {"c4", kEqual}, {"Nf3", kNoRate},
+  } cases[] = {{"e4", kWhiteWins}, {"d4", kBlackWins}, {"c4", kEqual},     {"Nf3", kNoRate},
                {"g3", kEqual},     {"b3", kEqual},     {"f4", kBlackWins}, {"b4", kNoRate}};
   for (const auto& c : cases) EXPECT_EQ(e.Rate(c.line), c.rate) << c.line;
   // A rate the position already has stays.
@@ -385,7 +387,7 @@ TEST(PGNImport, ThreadedWorkerReportsOncePerGameAndStopsWhenAsked) {
 
 TEST(PGNImport, ProgressUsesSixtyFourBitArithmetic) {
   TPGNImportProgress p;
-  p.BytesReadSoFar = std::int64_t{3} << 31;  // 6 GB
+  p.BytesReadSoFar = std::int64_t{3} << 31;   // 6 GB
   p.FileSizeInBytes = std::int64_t{1} << 33;  // 8 GB
   EXPECT_EQ(p.Percent(), 75);
   p.BytesReadSoFar = p.FileSizeInBytes;
@@ -514,8 +516,7 @@ TEST(PGNImport, TwinPositionsShareOneRecordAndNoWriteIsLost) {
 TEST(PGNImport, ACommentThatCannotBeStoredIsReportedOnceAndTheErrorEndsTheImport) {
   Ebook e;
   e.Book().SetReadOnly(true);
-  const std::string refused =
-      "UpdateEverything() Ebook was opened \"Read Only\" (Book45)";
+  const std::string refused = "UpdateEverything() Ebook was opened \"Read Only\" (Book45)";
   e.Prompts()
       .Expect("message", refused)
       .Expect("message",

@@ -8,11 +8,11 @@
 namespace tav::pgn {
 namespace {
 
+using tav::test::Fixture;
+using tav::test::RunProgram;
 using test::Ebook;
 using test::RecordingProgress;
 using test::TreeView;
-using tav::test::Fixture;
-using tav::test::RunProgram;
 
 TPGNImportOptions NoHeaderLines() {
   TPGNImportOptions o;
@@ -65,8 +65,8 @@ void RoundTrip(const std::string& pgnExtract, Ebook& from, Ebook& to) {
     auto other = b.find(key);
     if (other == b.end() || other->second != text) {
       if (++differences <= 5) {
-        ADD_FAILURE() << "position " << key << "\n first:  " << text << "\n second: "
-                      << (other == b.end() ? "<none>" : other->second);
+        ADD_FAILURE() << "position " << key << "\n first:  " << text
+                      << "\n second: " << (other == b.end() ? "<none>" : other->second);
       }
     }
   }
@@ -80,10 +80,11 @@ TEST(PGNRoundTrip, FixturesSurviveExportAndReimport) {
     TPGNImportSummary s = from.ImportFile(Fixture(std::string("pgn/") + name), NoHeaderLines());
     ASSERT_TRUE(s.FinishedProperly) << name;
   }
-  from.Import("[Event \"t\"]\n\n1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 *\n\n[Event \"u\"]\n\n"
-              "1. Nf3 d5 2. e4 dxe4 3. Ng5 Nf6 4. Nxe4 *\n\n[Event \"v\"]\n\n"
-              "1. d4 Nf6 2. Nf3 d5 *\n",
-              NoHeaderLines());
+  from.Import(
+      "[Event \"t\"]\n\n1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 *\n\n[Event \"u\"]\n\n"
+      "1. Nf3 d5 2. e4 dxe4 3. Ng5 Nf6 4. Nxe4 *\n\n[Event \"v\"]\n\n"
+      "1. d4 Nf6 2. Nf3 d5 *\n",
+      NoHeaderLines());
   Ebook to;
   RoundTrip(pgnExtract, from, to);
 }

@@ -92,8 +92,8 @@ TEST(PGNScanner, IndexStyleReadsAParenthesisInsideASymbol) {
 
 TEST(PGNScanner, SplitsOverlongSymbolsAndNeverLosesProgress) {
   std::string run(300, 'a');
-  EXPECT_EQ(Tokens(run + " e4"), "S:" + std::string(255, 'a') + " S:" + std::string(45, 'a') +
-                                      " S:e4");
+  EXPECT_EQ(Tokens(run + " e4"),
+            "S:" + std::string(255, 'a') + " S:" + std::string(45, 'a') + " S:e4");
   // A megabyte of one line of junk reads through to the move after it.
   std::string junk(1 << 20, 'x');
   std::string out = Tokens(junk + "\ne4");

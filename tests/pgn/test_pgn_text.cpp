@@ -11,7 +11,7 @@ TEST(PGNText, Utf8IsKeptAndOtherBytesAreReadAsWindows1252) {
   } cases[] = {
       {"Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC"},  // valid UTF-8 stays
       {"Caf\xE9", "Caf\xC3\xA9"},                                // é in Windows-1252
-      {"\x80 \x9F \xA0", "\xE2\x82\xAC \xC5\xB8 \xC2\xA0"},       // €, Ÿ, no-break space
+      {"\x80 \x9F \xA0", "\xE2\x82\xAC \xC5\xB8 \xC2\xA0"},      // €, Ÿ, no-break space
       {"\xC3\x28", "\xC3\x83("},                                 // broken sequence: all 1252
       {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                          // overlong form is not UTF-8
       {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},          // surrogate is not UTF-8
@@ -27,7 +27,8 @@ TEST(PGNText, Utf8IsKeptAndOtherBytesAreReadAsWindows1252) {
 
 TEST(PGNText, UpperCaseCoversLatinLetters) {
   EXPECT_EQ(UpperCase("carlsen, magnus"), "CARLSEN, MAGNUS");
-  EXPECT_EQ(UpperCase("J\xC3\xB6rg \xC3\xA9t\xC3\xA9 \xC3\xB7"), "J\xC3\x96RG \xC3\x89T\xC3\x89 \xC3\xB7");
+  EXPECT_EQ(UpperCase("J\xC3\xB6rg \xC3\xA9t\xC3\xA9 \xC3\xB7"),
+            "J\xC3\x96RG \xC3\x89T\xC3\x89 \xC3\xB7");
 }
 
 TEST(PGNText, CommentLayout) {
@@ -46,7 +47,9 @@ TEST(PGNText, CommentLayout) {
       // A word that would pass column 73 starts the next line.
       {std::string(70, 'a') + " bbbb", {std::string(70, 'a') + " ", "bbbb"}},
       {std::string(80, 'c'), {std::string(80, 'c')}},
-      {"tab\tand\x01" "control", {"tab andcontrol"}},
+      {"tab\tand\x01"
+       "control",
+       {"tab andcontrol"}},
   };
   for (const auto& c : cases) EXPECT_EQ(LayOutComment(c.text), c.lines) << c.text;
   // Widths count characters, not bytes.
@@ -60,12 +63,23 @@ TEST(PGNHeader, ResultRates) {
     std::string value;
     InformantRateType rate;
   } cases[] = {
-      {"1-0", kWhiteWins},      {"(1-0)", kWhiteWins},     {"0-1", kBlackWins},
-      {"(0-1)", kBlackWins},    {"1/2-1/2", kEqual},       {"draw", kEqual},
-      {"1/2", kEqual},          {"(draw)", kEqual},        {"(1/2-1/2)", kEqual},
-      {"(1/2)", kEqual},        {"\xAB-\xAB", kEqual},     {"(\xAB-\xAB)", kEqual},
-      {"\xC2\xBD-\xC2\xBD", kEqual}, {"Draw", kNoRate},    {"*", kNoRate},
-      {"1-0 ", kNoRate},        {"", kNoRate},
+      {"1-0", kWhiteWins},
+      {"(1-0)", kWhiteWins},
+      {"0-1", kBlackWins},
+      {"(0-1)", kBlackWins},
+      {"1/2-1/2", kEqual},
+      {"draw", kEqual},
+      {"1/2", kEqual},
+      {"(draw)", kEqual},
+      {"(1/2-1/2)", kEqual},
+      {"(1/2)", kEqual},
+      {"\xAB-\xAB", kEqual},
+      {"(\xAB-\xAB)", kEqual},
+      {"\xC2\xBD-\xC2\xBD", kEqual},
+      {"Draw", kNoRate},
+      {"*", kNoRate},
+      {"1-0 ", kNoRate},
+      {"", kNoRate},
   };
   for (const auto& c : cases) EXPECT_EQ(ResultRate(c.value), c.rate) << c.value;
 }
@@ -90,8 +104,8 @@ TEST(PGNHeader, TagsAndCommentLines) {
             {"Result", "1-0"},
             {"WhiteElo", "2000"},
             {"white", "ignored"}});
-  EXPECT_EQ(HeaderCommentLines(h),
-            (std::vector<std::string>{"Player A-Player B Club Open ", "1-0 Oslo Round 3 2019-06-06 "}));
+  EXPECT_EQ(HeaderCommentLines(h), (std::vector<std::string>{"Player A-Player B Club Open ",
+                                                             "1-0 Oslo Round 3 2019-06-06 "}));
   // Values are UTF-8 and at most 80 characters.
   h.Assign({{"Site", "M\xFCnchen"}, {"Event", std::string(100, 'e')}});
   EXPECT_EQ(h.Site, "M\xC3\xBCnchen");

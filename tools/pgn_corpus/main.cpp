@@ -5,8 +5,8 @@
 // first moves as real games do); later moves are uniform. Some games carry
 // comments, glyphs and short variations.
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -43,13 +43,14 @@ std::uint64_t Hash(const std::string& s, std::uint64_t salt) {
   return h;
 }
 
-const char* kNames[] = {"Adams, M",  "Berg, E",   "Carlsen, M", "Dubov, D",   "Erigaisi, A",
-                        "Firouzja, A", "Giri, A", "Harikrishna, P", "Ivanchuk, V", "Jones, G",
-                        "Kramnik, V", "Leko, P",  "Mamedyarov, S", "Nakamura, H", "Oparin, G",
-                        "Praggnanandhaa, R", "Rapport, R", "So, W", "Topalov, V", "Vachier-Lagrave, M"};
-const char* kWords[] = {"a",      "strong", "move",   "idea",  "with",   "pressure", "on",
-                        "the",    "centre", "kingside", "attack", "is",   "better", "than",
-                        "quiet",  "play",   "risky",  "but",   "good",   "endgame"};
+const char* kNames[] = {"Adams, M",      "Berg, E",     "Carlsen, M", "Dubov, D",
+                        "Erigaisi, A",   "Firouzja, A", "Giri, A",    "Harikrishna, P",
+                        "Ivanchuk, V",   "Jones, G",    "Kramnik, V", "Leko, P",
+                        "Mamedyarov, S", "Nakamura, H", "Oparin, G",  "Praggnanandhaa, R",
+                        "Rapport, R",    "So, W",       "Topalov, V", "Vachier-Lagrave, M"};
+const char* kWords[] = {"a",     "strong", "move",     "idea",   "with", "pressure", "on",
+                        "the",   "centre", "kingside", "attack", "is",   "better",   "than",
+                        "quiet", "play",   "risky",    "but",    "good", "endgame"};
 
 // Moves of a position in a fixed order of preference: the "book" of the corpus.
 std::vector<ChessMoveType> Preferred(TChessParser& parser) {
@@ -126,8 +127,7 @@ void WriteGame(std::ostream& out, int number, Random& random) {
   std::ostringstream text;
   Writer moves(text);
   for (; ply < plies; ++ply) {
-    std::vector<ChessMoveType> legal =
-        ply < 14 ? Preferred(parser) : parser.LegalMoves();
+    std::vector<ChessMoveType> legal = ply < 14 ? Preferred(parser) : parser.LegalMoves();
     if (legal.empty()) break;
     std::size_t index = 0;
     if (ply < 14) {
@@ -144,7 +144,8 @@ void WriteGame(std::ostream& out, int number, Random& random) {
     if (random.Chance(2)) {
       std::string comment = "{";
       const int words = 2 + random.Below(12);
-      for (int i = 0; i < words; ++i) comment += std::string(i ? " " : "") + kWords[random.Below(20)];
+      for (int i = 0; i < words; ++i)
+        comment += std::string(i ? " " : "") + kWords[random.Below(20)];
       moves.Token(comment + "}");
     }
     if (hasVariation && ply == variationPly) {
