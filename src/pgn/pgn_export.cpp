@@ -109,6 +109,23 @@ std::vector<std::string> CommentTokens(const std::vector<std::string>& lines, bo
 
 const char* kIllegalMove = "\rIllegal move found.";
 
+// Event, Site, Date, Round, White, Black and Result.
+std::string StandardTags(const TPGNExportOptions& o) {
+  return TagLine("Event", OrQuestionMark(o.PGNExportEvent)) +
+         TagLine("Site", OrQuestionMark(o.PGNExportSite)) + TagLine("Date", ExportDate(o)) +
+         TagLine("Round", OrQuestionMark(WithoutBlanks(o.PGNExportRound))) +
+         TagLine("White", OrQuestionMark(o.PGNExportWhite)) +
+         TagLine("Black", OrQuestionMark(o.PGNExportBlack)) +
+         TagLine("Result", ExportResult(o.PGNExportGameResult));
+}
+
+// SetUp and FEN for a game that does not begin at the initial position. The
+// FEN is written whole: cut, it would name another position or none.
+std::string SetUpTags(const ChessBoardType& board) {
+  if (board == InitialBoard()) return "";
+  return TagLine("SetUp", "1") + "[FEN \"" + GetEPDString(board) + " 1 0\"]\n";
+}
+
 }  // namespace
 
 // Builds move-text lines of at most about 78 characters out of tokens; a
@@ -193,19 +210,9 @@ TBookToPGNExporter::TBookToPGNExporter(TBook45& book, Prompts& prompts, Progress
 
 void TBookToPGNExporter::WriteHeader(const ChessBoardType& startingBoard,
                                      const TPGNExportOptions& o) {
-  std::string h = "\n";
-  h += TagLine("Event", OrQuestionMark(o.PGNExportEvent));
-  h += TagLine("Site", OrQuestionMark(o.PGNExportSite));
-  h += TagLine("Date", ExportDate(o));
-  h += TagLine("Round", OrQuestionMark(WithoutBlanks(o.PGNExportRound)));
-  h += TagLine("White", OrQuestionMark(o.PGNExportWhite));
-  h += TagLine("Black", OrQuestionMark(o.PGNExportBlack));
-  h += TagLine("Result", ExportResult(o.PGNExportGameResult));
+  std::string h = "\n" + StandardTags(o);
   if (!o.PGNExportECO.empty() && o.PGNExportECO != "?") h += TagLine("ECO", o.PGNExportECO);
-  if (startingBoard != InitialBoard()) {
-    h += TagLine("SetUp", "1");
-    h += TagLine("FEN", GetEPDString(startingBoard) + " 1 0");
-  }
+  h += SetUpTags(startingBoard);
   h += "\n";
   WriteText(fFile, h);
 }
@@ -400,19 +407,8 @@ bool ExportLineAsGame(TBook45& book, Prompts& prompts, const ChessBoardType& sta
     return false;
   }
   try {
-    std::string h;
-    h += TagLine("Event", OrQuestionMark(o.PGNExportEvent));
-    h += TagLine("Site", OrQuestionMark(o.PGNExportSite));
-    h += TagLine("Date", ExportDate(o));
-    h += TagLine("Round", OrQuestionMark(WithoutBlanks(o.PGNExportRound)));
-    h += TagLine("White", OrQuestionMark(o.PGNExportWhite));
-    h += TagLine("Black", OrQuestionMark(o.PGNExportBlack));
-    h += TagLine("Result", ExportResult(o.PGNExportGameResult));
-    h += TagLine("ECO", OrQuestionMark(o.PGNExportECO));
-    if (startingBoard != InitialBoard()) {
-      h += TagLine("SetUp", "1");
-      h += TagLine("FEN", GetEPDString(startingBoard) + " 1 0");
-    }
+    std::string h =
+        StandardTags(o) + TagLine("ECO", OrQuestionMark(o.PGNExportECO)) + SetUpTags(startingBoard);
     h += "\n";
     WriteText(file, h);
 

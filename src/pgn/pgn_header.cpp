@@ -28,7 +28,9 @@ void PGNGameHeader::Assign(const std::vector<PGNTag>& tags) {
     } else if (tag.name == "ECO") {
       field = &ECO;
     }
-    if (field) *field = CutToCharacters(PGNBytesToUtf8(tag.value), kTagValueCharacters);
+    // A FEN is kept whole: cut, it would name another position or none.
+    const std::size_t limit = field == &FEN ? kFENCharacters : kTagValueCharacters;
+    if (field) *field = CutToCharacters(PGNBytesToUtf8(tag.value), limit);
   }
 }
 

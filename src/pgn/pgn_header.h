@@ -10,11 +10,13 @@
 
 namespace tav::pgn {
 
-// Header values are kept to this many characters.
+// Header values are kept to this many characters, a FEN to its longest form.
 inline constexpr std::size_t kTagValueCharacters = 80;
+inline constexpr std::size_t kFENCharacters = 255;
 
 struct PGNGameHeader {
-  // UTF-8, each at most kTagValueCharacters characters; the defaults stand
+  // UTF-8, each at most kTagValueCharacters characters (the FEN at most
+  // kFENCharacters); the defaults stand
   // for tags the game does not have.
   std::string Event = "?";
   std::string Site = "?";

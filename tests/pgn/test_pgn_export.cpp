@@ -163,6 +163,26 @@ TEST(PGNExportTree, AStartWithoutCandidatesAndAnotherStartingPosition) {
   EXPECT_EQ(ExportTree(e, BoardAfter("", fen), o).find("[ECO"), std::string::npos);
 }
 
+TEST(PGNExportTree, ALongFENIsWrittenWholeAndReadBack) {
+  const std::string fen =
+      "k1r1b1n1/1p1p1p1p/p1p1p1p1/1q1r1b1n/N1B1R1Q1/1P1P1P1P/P1P1P1P1/1K1R1B1N w - -";
+  ChessBoardType start;
+  std::string reason;
+  ASSERT_TRUE(MakeBoardFromEPD(fen, start, &reason)) << reason;
+  ASSERT_GT(fen.size() + 4, 80u);
+  Ebook e;
+  TPGNImportOptions o = NoHeaderLines();
+  o.FENNaming.FENImportNamingInstruction = kFENDoNotName;
+  EXPECT_EQ(e.Import("[FEN \"" + fen + " 0 1\"]\n\n1. Nc3 *\n", o).GamesImported, 1);
+  const std::string out = ExportTree(e, start);
+  EXPECT_NE(out.find("[FEN \"" + fen + " 1 0\"]"), std::string::npos) << out;
+  Ebook again;
+  tav::test::WriteFile(again.Dir() / "long.pgn", out);
+  TPGNImportSummary s = again.ImportFile(again.Dir() / "long.pgn", o);
+  EXPECT_EQ(s.GamesWithBadFEN, 0);
+  EXPECT_EQ(again.Candidates("", fen), "Nc3");
+}
+
 TEST(PGNExportTree, AnIllegalCandidateIsFoundBeforeAnythingOfItIsWritten) {
   Ebook e;
   e.Import("[Event \"a\"]\n\n1. e4 e5 *\n", NoHeaderLines());
