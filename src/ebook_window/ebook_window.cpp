@@ -472,7 +472,7 @@ QWidget* TEbookWindow::BuildControlsPanel() {
   fOpeningDescription = new QLabel(fControlsPanel);
   fOpeningDescription->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   fOpeningDescription->setToolTip("Opening");
-  second->addWidget(fOpeningDescription, 2);
+  second->addWidget(fOpeningDescription, 1);
   grid->addLayout(second, 1, 0, 1, 2);
   fControlsPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   return fControlsPanel;
@@ -605,7 +605,8 @@ void TEbookWindow::ApplyFonts() {
   fPastMoves->verticalHeader()->setMinimumSectionSize(1);
   fPastMoves->verticalHeader()->setDefaultSectionSize(int(std::lround(1.25 * size)));
   fOpeningCode->setVisible(!fSettings.UseKeylineDescriptions);
-  fOpeningDescription->setVisible(fSettings.UseKeylineDescriptions);
+  fOpeningDescription->setVisible(fSettings.UseKeylineDescriptions &&
+                                  !fOpeningDescription->text().isEmpty());
   fDiagram->SetAskForPromotionPiece(fSettings.AskForPromotionPiece);
   fDiagram->SetPromotionPiece(fSettings.PromotionPiece);
 }
@@ -727,6 +728,8 @@ bool TEbookWindow::eventFilter(QObject* watched, QEvent* event) {
 void TEbookWindow::LayoutBoardPanel() {
   const int width = fBoardPanel->width(), height = fBoardPanel->height();
   const int side = std::max(16, std::min(width, height - 10 - kButtonHeight));
+  // A piece still sliding was aimed at the old squares.
+  fDiagram->FinishAnimation();
   fDiagram->SetSize(side, side, 0, (width - side) / 2);
   fDiagram->Draw();
   const int row = 5 * kButtonWidth + 4 * kButtonSpacing;
@@ -884,6 +887,8 @@ void TEbookWindow::OpeningChanged() {
   fOpeningCode->setText(Q(fController->OpeningCodeShown()));
   fOpeningDescription->setText(Q(fController->KeylineDescriptionText()));
   fOpeningDescription->setToolTip(fOpeningDescription->text());
+  fOpeningDescription->setVisible(fSettings.UseKeylineDescriptions &&
+                                  !fOpeningDescription->text().isEmpty());
 }
 
 void TEbookWindow::MoveBoxCleared() {
