@@ -1,9 +1,9 @@
 // Commands over the chess core: perft, moves, key, fen.
-#include <charconv>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/command.h"
 #include "core/board_key.h"
 #include "core/fen.h"
@@ -12,14 +12,6 @@
 
 namespace tav::cli {
 namespace {
-
-ChessBoardType ReadPosition(const std::string& text) {
-  if (text == "startpos") return InitialBoard();
-  ChessBoardType board;
-  std::string reason;
-  if (!MakeBoardFromEPD(text, board, &reason)) throw UsageError("bad position: " + reason);
-  return board;
-}
 
 int RunPerft(const std::vector<std::string>& args) {
   bool divide = false;
@@ -33,11 +25,7 @@ int RunPerft(const std::vector<std::string>& args) {
   }
   if (rest.size() != 2) throw UsageError("expects a position and a depth");
   const ChessBoardType board = ReadPosition(rest[0]);
-  int depth = -1;
-  const auto [end, ec] = std::from_chars(rest[1].data(), rest[1].data() + rest[1].size(), depth);
-  if (ec != std::errc() || end != rest[1].data() + rest[1].size() || depth < 0 || depth > 15) {
-    throw UsageError("the depth must be a whole number from 0 to 15, not \"" + rest[1] + "\"");
-  }
+  const int depth = ReadNumber(rest[1], "the depth", 0, 15);
   if (divide && depth >= 1) {
     std::uint64_t total = 0;
     for (const auto& entry : PerftDivide(board, depth)) {

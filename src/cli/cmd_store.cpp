@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/command.h"
 #include "core/fen.h"
 #include "core/notation.h"
@@ -66,14 +67,6 @@ int WithPrompts(const std::function<int(CliPrompts&)>& body) {
 
 void RequireFile(const std::string& file) {
   if (!fs::is_regular_file(file)) throw UsageError("no such file: " + file);
-}
-
-ChessBoardType ParsePosition(const std::string& text) {
-  if (text == "startpos") return InitialBoard();
-  ChessBoardType board;
-  std::string reason;
-  if (!MakeBoardFromEPD(text, board, &reason)) throw UsageError("bad position: " + reason);
-  return board;
 }
 
 // Resolves one move argument (short algebraic or coordinates) in the
@@ -218,7 +211,7 @@ int RunShow(const std::vector<std::string>& args) {
   if (args.empty()) throw UsageError("expects a file name, a position and moves");
   RequireFile(args[0]);
   TChessParser parser;
-  parser.SetBoard(args.size() > 1 ? ParsePosition(args[1]) : InitialBoard());
+  parser.SetBoard(args.size() > 1 ? ReadPosition(args[1]) : InitialBoard());
   for (std::size_t i = 2; i < args.size(); ++i) {
     ResolveMove(parser, args[i], i - 1);
     parser.MakeMoveNotation();
