@@ -6,9 +6,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTest>
@@ -16,6 +19,7 @@
 
 #include "core/fen.h"
 #include "core/notation.h"
+#include "ebook_window/ebook_dialogs.h"
 #include "ebook_window/figurines.h"
 #include "window_rig.h"
 
@@ -535,6 +539,86 @@ TEST(EbookWindow, ClosingSavesPlacementAndLeavesTheHost) {
   ASSERT_TRUE(rig.Open(false));
   EXPECT_EQ(rig.w->size(), QSize(780, 560));
   EXPECT_EQ(rig.w->MainSplitter()->sizes()[0], left);
+}
+
+TEST(EbookWindow, ScriptCommandsOffTheBoardAreLeftOutQuietly) {
+  WindowRig rig;
+  ASSERT_TRUE(rig.Open());
+  rig.Type("e4");
+  rig.Close();
+  {
+    QuietPrompts quiet;
+    TBook45 book(quiet);
+    book.OpenDatabase(rig.file);
+    TPositionInformation info;
+    info.Board = After({"e4"});
+    book.FillInEverything(info);
+    info.fScriptCommands = {"DA1434", "DR99", "H1-5", "h262"};
+    book.UpdateEverything(info);
+  }
+  ASSERT_TRUE(rig.Open(false));
+  EXPECT_TRUE(rig.w->Diagram()->HasCommand("DA1434"));
+  EXPECT_TRUE(rig.w->Diagram()->HasCommand("H262"));
+  EXPECT_EQ(rig.w->Diagram()->Commands().List().size(), 2u);
+  rig.Menu("Back One Ply");
+  EXPECT_TRUE(rig.w->Diagram()->Commands().List().empty());
+}
+
+TEST(EbookWindow, DialogsOfTheWindow) {
+  TNumericAssessmentDialog assessment;
+  EXPECT_EQ(assessment.ValueBox()->minimum(), -32767);
+  EXPECT_EQ(assessment.ValueBox()->maximum(), 32767);
+  EXPECT_EQ(assessment.windowTitle(), "Edit Numeric Assessment");
+  TRenamePositionDialog rename;
+  EXPECT_EQ(rename.NameEditor()->maxLength(), 41);
+  EXPECT_EQ(rename.windowTitle(), "Rename Position");
+
+  WindowRig rig;
+  ASSERT_TRUE(rig.Open());
+  TBook45& book = rig.C().Store();
+  for (const auto& [moves, name] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"e4"}, "King's Pawn"}, {{"d4"}, "Queen's Pawn"}, {{"c4"}, "English"}}) {
+    TPositionInformation info;
+    info.Board = After(moves);
+    book.UpdateEverything(info);
+    book.UpdateBoardName(info.Board, name);
+  }
+  TJumpToBoard list(book, rig.prompts, rig.dialogs, "Queen's Pawn");
+  TJumpToBoardDialog dialog(list);
+  EXPECT_EQ(dialog.windowTitle(), "Jump to Board");
+  const auto shown = [&] {
+    std::vector<std::string> names;
+    for (int i = 0; i < dialog.NameList()->count(); ++i)
+      names.push_back(dialog.NameList()->item(i)->text().toStdString());
+    return names;
+  };
+  EXPECT_EQ(shown(), (std::vector<std::string>{"English", "King's Pawn", "Queen's Pawn"}));
+  EXPECT_EQ(dialog.NameList()->currentRow(), 2);
+  dialog.NameList()->setCurrentRow(0);
+  rig.dialogs.names.push_back("Reti");
+  dialog.RenameButton->click();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"King's Pawn", "Queen's Pawn", "Reti"}));
+  EXPECT_EQ(dialog.NameList()->currentRow(), 2);
+  rig.prompts.Expect("question", "Are you sure you want to delete this name?\rReti", Answer::kNo)
+      .Expect("question", "Are you sure you want to delete this name?\rReti", Answer::kYes);
+  dialog.DeleteButton->click();
+  dialog.DeleteButton->click();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"King's Pawn", "Queen's Pawn"}));
+  rig.C().SetReadOnly(true);
+  rig.prompts.Expect("message", kReadOnlyMessage);
+  dialog.DeleteAllButton->click();
+  rig.C().SetReadOnly(false);
+  rig.prompts.Expect("question",
+                     "Are you sure you want to delete all position names?\rThis cannot be undone.",
+                     Answer::kYes);
+  dialog.DeleteAllButton->click();
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_EQ(book.NumberOfBoardNames(), 0);
+  // Without names there is no window to show.
+  rig.prompts.Expect("message", "This ebook does not contain any named positions.");
+  rig.Menu("Jump to Board Name...");
+  rig.prompts.Expect("message", "There are no named boards in this book.");
+  rig.Menu("Jump to Next Name");
 }
 
 }  // namespace
