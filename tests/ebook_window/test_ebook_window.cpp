@@ -621,5 +621,74 @@ TEST(EbookWindow, DialogsOfTheWindow) {
   rig.Menu("Jump to Next Name");
 }
 
+TEST(EbookWindow, OpeningAskingAboutNewerFilesAndWindowsOffTheScreen) {
+  WindowRig rig;
+  ASSERT_TRUE(rig.Open());
+  rig.Close();
+  {
+    QuietPrompts quiet;
+    TBook45 book(quiet);
+    book.OpenDatabase(rig.file);
+    book.SetNormalWindowSizePreferences(5000, 20, 700, 500, 300, 300, 100, 100, 200, 100);
+    book.Connection().Execute("PRAGMA user_version=107;");
+  }
+  rig.prompts
+      .Expect("message",
+              "Repertoire.4MD\rThis database is in a format made by a newer version of "
+              "the program.  Using the newer program is recommended.")
+      .Expect("question",
+              "This ebook is in a newer format. You should use a newer version of the program to "
+              "open it.\rOpening it may cause errors. Are you sure you want to open it?",
+              Answer::kNo);
+  EXPECT_FALSE(rig.Open(false));
+  rig.Close();
+  rig.prompts
+      .Expect("message",
+              "Repertoire.4MD\rThis database is in a format made by a newer version of "
+              "the program.  Using the newer program is recommended.")
+      .Expect("question",
+              "This ebook is in a newer format. You should use a newer version of the program to "
+              "open it.\rOpening it may cause errors. Are you sure you want to open it?",
+              Answer::kYes)
+      .Expect("question",
+              "The ebook window appears to be positioned off the screen.\rDo you want to move it "
+              "to the main screen?",
+              Answer::kYes);
+  ASSERT_TRUE(rig.Open(false));
+  EXPECT_EQ(rig.w->pos(), QPoint(5, 5));
+  EXPECT_TRUE(rig.C().BookOpenedReadOnly());
+}
+
+TEST(EbookWindow, OpeningDescriptionsFromTheReferenceEbook) {
+  WindowRig rig;
+  QuietPrompts quiet;
+  TBook45 keyline(quiet);
+  const std::string keylineFile = (rig.dir / "KEYLINE.4MD").string();
+  ASSERT_TRUE(keyline.CreateDatabase(keylineFile));
+  keyline.OpenDatabase(keylineFile);
+  for (const auto& [moves, text] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"e4"}, "B00 King's pawn opening"}, {{"e4", "c5"}, "B20 Sicilian defence"}}) {
+    TPositionInformation info;
+    info.Board = After(moves);
+    info.fComments = {text};
+    keyline.UpdateEverything(info);
+  }
+  rig.host.others.keyline = &keyline;
+  ASSERT_TRUE(rig.Open());
+  rig.Type("e4");
+  EXPECT_EQ(rig.w->OpeningDescriptionLabel()->text(), "B00  King's pawn opening");
+  rig.Type("c5");
+  rig.Type("Nf3");  // not in the reference ebook: the last opening found stays
+  EXPECT_EQ(rig.w->OpeningDescriptionLabel()->text(), "B20  Sicilian defence");
+  rig.Menu("Back One Ply");
+  rig.Menu("Back One Ply");
+  EXPECT_EQ(rig.w->OpeningDescriptionLabel()->text(), "B00  King's pawn opening");
+  // With the opening-code box instead, the record's own code shows.
+  rig.settings.UseKeylineDescriptions = false;
+  rig.w->ProgramPreferencesChanged(rig.settings);
+  EXPECT_TRUE(rig.w->OpeningDescriptionLabel()->isHidden());
+  EXPECT_FALSE(rig.w->OpeningCodeBox()->isHidden());
+}
+
 }  // namespace
 }  // namespace tav::test
