@@ -664,12 +664,15 @@ void TEbookController::PlayEnteredMove(const std::string& text) {
     return;
   }
   const DiacriticType typedSymbol = DiacriticFromText(text);
-  std::string clean = CleanNotation(text, fSettings.Letters);
+  // Coordinates are read before cleaning, which would drop a promotion letter.
+  const std::size_t first = text.find_first_not_of(" \t");
+  const std::string raw = first == std::string::npos ? "" : text.substr(first);
+  std::string clean = IsCoordinateMove(raw) ? fParser.ShortAlgebraicNotationFor(raw)
+                                            : CleanNotation(text, fSettings.Letters);
   if (clean.empty()) {
     fPrompts.Beep();
     return;
   }
-  if (IsCoordinateMove(clean)) clean = fParser.ShortAlgebraicNotationFor(clean);
   fParser.SetNotation(clean);
   if (clean.empty() || !fParser.NotationIsLegal()) {
     fPrompts.Beep();

@@ -91,7 +91,13 @@ TEST(EbookController, TypedMoves) {
   EXPECT_EQ(rig.c->PastNotation(1), "Nf3!?");
   Play(*rig.c, {"d7d5"});  // coordinates
   EXPECT_EQ(rig.c->PastNotation(2), "d5");
-  const std::vector<std::string> before = StoredCandidates(rig.file, After({"Nf3", "d5"}));
+  // A promotion in coordinates keeps its piece.
+  rig.clipboard.text = "k7/4P3/8/8/8/8/8/K7 w - -";
+  rig.c->ImportFENFromClipboard();
+  Play(*rig.c, {"e7e8r"});
+  EXPECT_EQ(GetPiece(rig.c->CurrentBoard(), 74), kWhiteRook);
+  rig.c->JumpToStartingPosition();
+  Play(*rig.c, {"Nf3", "d5"});
   for (const char* bad : {"Qh5", "e5e6", "x", "", "Zz9", "O-O"}) {
     rig.prompts.Expect("beep", "");
     rig.c->PlayEnteredMove(bad);
@@ -458,7 +464,9 @@ TEST(EbookController, ClickThenClickMakesAMove) {
     const TBoardInput in = ResolveBoardInput(c.entered, c.selected);
     EXPECT_EQ(in.Selected, c.selectedAfter);
     ASSERT_EQ(in.Move.has_value(), c.move.has_value());
-    if (c.move) EXPECT_EQ(std::pair(int(in.Move->FromSquare), int(in.Move->ToSquare)), *c.move);
+    if (c.move) {
+      EXPECT_EQ(std::pair(int(in.Move->FromSquare), int(in.Move->ToSquare)), *c.move);
+    }
   }
 }
 
