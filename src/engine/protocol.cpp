@@ -48,7 +48,7 @@ int gPonderScore = 0;
 int64_t gPonderDuration = 0;
 bool gPonderComplete = false;
 // Plies of the game at the previous UCI "position startpos".
-int gStartposPlies = -1;
+int gStartposPlies = 0;
 bool gFritz = false;
 // Tablebase settings of this process.
 int64_t gTbCacheBytes = 0;
@@ -352,18 +352,21 @@ void SearchTurn() {
   gPonderPending = true;
   Think();
   gSearchNow = false;
+  char s[32];
   if (gProtocol == kUci) {
     if (gPondering) WaitForStop();
     gPondering = false;
     gPonderPending = false;
     ReplyBestMove();
+    if (gBestMove)
+      Log("Best move: %s score %s\n\n", MoveToSan(p, gBestMove).c_str(),
+          FormatScore(gBestScore, s));
     return;
   }
   gPredictedMoveSeen = false;
   if (!gGame.inProgress || !gBestMove) return;
   if (gDrawOffered && gDrawishCount >= 3 && NonPawnUnits() < 21) ResultLine("offer draw\n");
   if (gProtocol == kXboard) Reply("move %s\n", XboardMove(gBestMove).c_str());
-  char s[32];
   Log("Best move: %s score %s\n\n", MoveToSan(p, gBestMove).c_str(), FormatScore(gBestScore, s));
   if (!PlayGameMove(p, gGame, gBestMove)) {
     Log("Game too long, the move is not recorded\n");
@@ -620,7 +623,11 @@ void UciPosition(const Words& w, const char* line) {
     }
   }
   if (startpos) {
-    if (gGame.plies != gStartposPlies) {
+    // A game that did not grow since the previous "startpos" is a new one
+    // (or a take-back): forget what the last searches learnt. A game that
+    // grew is the same game going on, whose previous score the time
+    // allocation needs.
+    if (gGame.plies <= gStartposPlies) {
       ClearHash(ConfigValue(kKeepHash) == 0);
       ClearHistory();
       ClearKillers();

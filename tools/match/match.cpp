@@ -305,6 +305,7 @@ struct GameResult {
   double whiteScore;  // 1, 0.5, 0
   std::string reason;
   std::vector<std::string> san;
+  std::vector<std::string> clocks;  // the mover's clock after each engine move, "" in the opening
 };
 
 bool BareMaterial(const tav::ChessBoardType& board) {
@@ -327,7 +328,7 @@ GameResult PlayGame(Engine& white, Engine& black, const std::string& opening, do
   tav::TChessParser parser;
   std::vector<std::string> moves;
   std::vector<tav::ChessBoardType> history = {parser.GetBoard()};
-  GameResult result{0.5, "", {}};
+  GameResult result{0.5, "", {}, {}};
   int fifty = 0;
   auto play = [&](const std::string& text, std::string* coordinate) {
     std::string t = text;
@@ -342,6 +343,7 @@ GameResult PlayGame(Engine& white, Engine& black, const std::string& opening, do
     bool capture = parser.MoveIsCapturing();
     *coordinate = tav::CoordinateMove(m);
     result.san.push_back(parser.NotationFor(m));
+    result.clocks.emplace_back();
     parser.MakeMoveNotation();
     fifty = pawn || capture ? 0 : fifty + 1;
     if (fifty == 0) history.clear();
@@ -390,6 +392,8 @@ GameResult PlayGame(Engine& white, Engine& black, const std::string& opening, do
       break;
     }
     clock[side] = std::max<int64_t>(clock[side], 0) + incMs;
+    char shown[32];
+    snprintf(shown, sizeof shown, "{%.2f s}", clock[side] / 1000.0);
     std::string coordinate;
     if (!play(text, &coordinate)) {
       result.whiteScore = lossScore;
@@ -398,6 +402,7 @@ GameResult PlayGame(Engine& white, Engine& black, const std::string& opening, do
       break;
     }
     moves.push_back(coordinate);
+    result.clocks.back() = shown;
     if (parser.IsCheckmate()) {
       result.whiteScore = side == 0 ? 1 : 0;
       result.reason = "checkmate";
@@ -571,6 +576,7 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < r.san.size(); ++i) {
           if (i % 2 == 0) pgn << i / 2 + 1 << ". ";
           pgn << r.san[i] << " ";
+          if (!r.clocks[i].empty()) pgn << r.clocks[i] << " ";
         }
         pgn << score << "\n\n";
       }
