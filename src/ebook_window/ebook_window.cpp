@@ -191,7 +191,11 @@ TEbookWindow::~TEbookWindow() {
 bool TEbookWindow::OpenDatabase(const std::string& fileName, bool createNewBook) {
   fController->OpenDatabase(fileName, createNewBook);
   SetWindowCaption();
-  return fController->BookIsOpen();
+  if (!fController->BookIsOpen()) return false;
+  // Nothing to wait for on opening: the grid and the opening show at once.
+  fDelayedRefreshTimer.stop();
+  DelayedRefreshTimerFired();
+  return true;
 }
 
 void TEbookWindow::ShowWindow() {
@@ -331,6 +335,8 @@ void TEbookWindow::BuildContent() {
   fRightSplitter->setStretchFactor(0, 0);
   fRightSplitter->setStretchFactor(2, 1);
 
+  // The controls are never squeezed below what they need.
+  right->setMinimumWidth(std::max(150, fControlsPanel->minimumSizeHint().width()));
   fMainSplitter->addWidget(fLeftSplitter);
   fMainSplitter->addWidget(right);
   fMainSplitter->setStretchFactor(0, 1);
@@ -688,14 +694,18 @@ void TEbookWindow::EbookPreferencesChanged() {
                    p.FullScreenEngineRightPanelWidth, p.FullScreenEnginePanelHeight});
   } else {
     setWindowState(windowState() & ~Qt::WindowMaximized);
-    QSize size(std::max(400, p.NormalWindowWidth), std::max(300, p.NormalWindowHeight));
+    const QSize stored(std::max(400, p.NormalWindowWidth), std::max(300, p.NormalWindowHeight));
+    QSize size = stored;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
       size = size.boundedTo(screen->availableVirtualGeometry().size());
     resize(size);
     move(p.NormalWindowLeft, p.NormalWindowTop);
-    SetPanelSizes({p.NormalLeftPanelWidth, p.NormalBottomPanelHeight, p.NormalPastMovesPanelHeight,
-                   p.NormalCommentPanelHeight, p.NormalEngineRightPanelWidth,
-                   p.NormalEnginePanelHeight});
+    // A window made smaller to fit this screen keeps the proportions of its panels.
+    const float x = float(size.width()) / float(stored.width());
+    const float y = float(size.height()) / float(stored.height());
+    SetPanelSizes({p.NormalLeftPanelWidth * x, p.NormalBottomPanelHeight * y,
+                   p.NormalPastMovesPanelHeight * y, p.NormalCommentPanelHeight * y,
+                   p.NormalEngineRightPanelWidth * x, p.NormalEnginePanelHeight * y});
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
       const QRect desktop = screen->availableVirtualGeometry();
       const int left = p.NormalWindowLeft - desktop.left(), top = p.NormalWindowTop - desktop.top();

@@ -73,6 +73,10 @@ TEST(EbookWindowLook, RendersAtCommonScreenSizes) {
     EXPECT_GT(rig.w->Diagram()->height(), size.height() / 2);
   }
   EXPECT_EQ(rig.w->CandidateList()->Count(), 12);
+  // The ebook stays in the build folder too, for looking at it in the program.
+  rig.Close();
+  std::filesystem::copy_file(rig.file, BinaryDir() / "ebook_window_look.4MD",
+                             std::filesystem::copy_options::overwrite_existing);
 }
 
 TEST(EbookWindowLook, CandidateRowParts) {
