@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "core/errors.h"
+#include "shell/ebook_windows.h"
 #include "shell/hand_over.h"
 #include "shell/main_form.h"
 #include "shell/program_info.h"
@@ -269,9 +270,10 @@ int Run(int argc, char** argv) {
   TQtPrompts prompts;
   TQtFileDialogs dialogs;
   TQtUrlOpener urls;
-  TStoreOnlyEbookFactory factory(prompts);
+  TEbookWindows factory(prompts);
   TScreenshot screenshot(options.screenshot, prompts);
   TTAVMainForm form(gPreferences, folders, prompts, dialogs, urls, factory, options.files);
+  factory.SetMainForm(&form);
   TStartup startup(form);
   screenshot.Watch(&form);
   std::unique_ptr<TFirstPaintWatch> paintWatch;

@@ -48,8 +48,8 @@ TEST(Program, ScreenshotsOfTheFirstStartsShowWhatTheUserWouldSee) {
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_FALSE(QImage(QString::fromStdString((home.Root() / "2.png").string())).isNull());
 
-  // With the welcome switched off: the main window at its stored size, with
-  // the ebook named on the command line in its list, kept for next time.
+  // With the welcome switched off: the ebook named on the command line opens
+  // in its own window, the active one in the picture, and is kept for next time.
   ini = TIniFile::Load(settings / "TavolinPrefs126.INI");
   ini.WriteString("ProgramPreferences", "ShowWelcomeMessage", "0");
   ini.Save(settings / "TavolinPrefs126.INI");
@@ -58,7 +58,7 @@ TEST(Program, ScreenshotsOfTheFirstStartsShowWhatTheUserWouldSee) {
                                 (data / "Ebooks/Openings.4MD").string()});
   ASSERT_EQ(third.status, 0) << third.err;
   QImage window(QString::fromStdString((home.Root() / "3.png").string()));
-  EXPECT_EQ(window.size(), QSize(543, 311));
+  EXPECT_GT(window.width(), 543);
   EXPECT_EQ(TIniFile::Load(settings / "TAVebooks2.INI").ReadString("OpenBooks", "Book1"),
             (data / "Ebooks/Openings.4MD").string());
 }
