@@ -495,5 +495,48 @@ TEST(EbookController, ReadOnlyEbooksNeverWrite) {
   EXPECT_TRUE(ReadRecord(rig.file, InitialBoard()).fComments.empty());
 }
 
+TEST(EbookController, AMissingSuccessorIsReportedAndADamagedStartRefusesToOpen) {
+  ControllerRig rig;
+  ASSERT_TRUE(rig.Open());
+  rig.c->SetStaticInformantRate(kEqual);
+  rig.c->Close();
+  {
+    QuietPrompts quiet;
+    TBook45 book(quiet);
+    book.OpenDatabase(rig.file);
+    TPositionInformation start;
+    start.Board = InitialBoard();
+    book.FillInEverything(start);
+    start.NumberOfCandidates = 1;
+    start.CandidateArray[0].Move = {14, 24, 0, 1};  // e2-e3, whose position is not stored
+    book.UpdateEverything(start);
+  }
+  rig.c = std::make_unique<TEbookController>(rig.host, rig.view, rig.dialogs, rig.prompts,
+                                             rig.clipboard, rig.settings);
+  rig.prompts.Expect("message",
+                     "GetBackSolveInformationForThisBoard() had a problem with candidate move e3");
+  ASSERT_TRUE(rig.c->OpenDatabase(rig.file, false));
+  ASSERT_EQ(rig.c->Rows().size(), 1u);
+  EXPECT_EQ(rig.c->Rows()[0].BacksolvedRate, kEqual);
+  EXPECT_EQ(rig.c->Rows()[0].BacksolvedVariations, 1);
+  rig.c->Close();
+  {
+    QuietPrompts quiet;
+    TBook45 book(quiet);
+    book.OpenDatabase(rig.file);
+    book.Connection().Execute("UPDATE tMainPosition SET fcandidate_moves = 'damaged'");
+  }
+  rig.c = std::make_unique<TEbookController>(rig.host, rig.view, rig.dialogs, rig.prompts,
+                                             rig.clipboard, rig.settings);
+  rig.prompts
+      .Expect("message",
+              "TBook45.FillInEverything() is missing a delimiter in the candidate field.")
+      .Expect("message",
+              "This ebook appears to be damaged and cannot be opened. Please email Orsolan with "
+              "the error messages.\rGetPositionInformation() threw an exception.");
+  EXPECT_FALSE(rig.c->OpenDatabase(rig.file, false));
+  EXPECT_FALSE(rig.c->BookIsOpen());
+}
+
 }  // namespace
 }  // namespace tav::test
