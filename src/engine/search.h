@@ -33,7 +33,7 @@ extern int gRootMovesLeft;  // root moves not yet searched in this iteration
 extern MoveCode gBestMove;
 extern MoveCode gPonderMove;
 extern int gBestScore;
-extern bool gLastIterationComplete;
+extern bool gLastIterationComplete;  // the result comes from a completed iteration
 extern MoveCode gPv[kMaxPly + 2][kMaxPly + 2];
 extern int gPvLength[kMaxPly + 2];
 extern int gDrawScore[2];  // per side to move
