@@ -76,14 +76,14 @@ int ParseOptions(int argc, char** argv, CommandLine* cl) {
     if (!strcmp(word, "--")) break;
     for (int k = 1; word[k]; ++k) {
       char c = word[k];
-      const char* spec = c == ':' ? nullptr : strchr(kOptionString, c);
-      if (!spec) {
+      const char* optionEntry = c == ':' ? nullptr : strchr(kOptionString, c);
+      if (!optionEntry) {
         fprintf(stderr, "%s: illegal option -- %c\n", program, c);
         PrintUsage();
         return kUsageStatus;
       }
       const char* arg = nullptr;
-      if (spec[1] == ':') {
+      if (optionEntry[1] == ':') {
         if (word[k + 1]) {
           arg = word + k + 1;
         } else if (i + 1 < argc) {

@@ -64,7 +64,7 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
 
 // ------------------------------------------------------------------ engines
 
-struct EngineSpec {
+struct EngineConfig {
   bool uci = true;
   std::string name;
   std::vector<std::string> argv;
@@ -74,10 +74,10 @@ struct EngineSpec {
 
 class Engine {
  public:
-  explicit Engine(const EngineSpec& spec) : fSpec(spec) {}
+  explicit Engine(const EngineConfig& config) : fConfig(config) {}
   ~Engine() { Stop(); }
 
-  const EngineSpec& Spec() const { return fSpec; }
+  const EngineConfig& Config() const { return fConfig; }
 
   bool Start() {
     Stop();
@@ -91,7 +91,7 @@ class Engine {
     // Engines that write learning or log files write them in a scratch folder.
     posix_spawn_file_actions_addchdir_np(&fa, "/tmp");
     std::vector<char*> args;
-    for (auto& a : fSpec.argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (auto& a : fConfig.argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -109,12 +109,12 @@ class Engine {
       fPid = -1;
       return false;
     }
-    return fSpec.uci ? StartUci() : StartXboard();
+    return fConfig.uci ? StartUci() : StartXboard();
   }
 
   void Stop() {
     if (fPid > 0) {
-      Send(fSpec.uci ? "quit" : "quit");
+      Send(fConfig.uci ? "quit" : "quit");
       int64_t until = NowMs() + 500;
       int status;
       while (waitpid(fPid, &status, WNOHANG) == 0 && NowMs() < until) usleep(10000);
@@ -175,7 +175,7 @@ class Engine {
   bool NewGame(const std::vector<std::string>& moves, double baseSeconds, double incSeconds) {
     fMoves = moves;
     fStarted = false;
-    if (fSpec.uci) {
+    if (fConfig.uci) {
       Send("ucinewgame");
       Send("isready");
       return WaitFor("readyok", NowMs() + 10000);
@@ -198,7 +198,7 @@ class Engine {
   std::string Move(const std::vector<std::string>& moves, int64_t ownMs, int64_t otherMs,
                    int64_t incMs, bool white, int64_t deadlineMs, std::string* claim) {
     std::string line;
-    if (fSpec.uci) {
+    if (fConfig.uci) {
       std::string position = "position startpos";
       if (!moves.empty()) {
         position += " moves";
@@ -246,7 +246,7 @@ class Engine {
   // Tells an xboard engine the opponent's move when the game ends on it, so
   // it is not left thinking.
   void EndGame() {
-    if (!fSpec.uci) Send("force");
+    if (!fConfig.uci) Send("force");
   }
 
  private:
@@ -255,7 +255,7 @@ class Engine {
   bool StartUci() {
     Send("uci");
     if (!WaitFor("uciok", NowMs() + 10000)) return false;
-    for (const auto& [name, value] : fSpec.options)
+    for (const auto& [name, value] : fConfig.options)
       if (name != "rating") Send("setoption name " + name + " value " + value);
     Send("isready");
     return WaitFor("readyok", NowMs() + 10000);
@@ -280,7 +280,7 @@ class Engine {
     return WaitFor("pong " + std::to_string(fPingCount), NowMs() + 10000);
   }
 
-  EngineSpec fSpec;
+  EngineConfig fConfig;
   pid_t fPid = -1;
   int fIn = -1, fOut = -1;
   std::string fBuffer;
@@ -363,7 +363,7 @@ GameResult PlayGame(Engine& white, Engine& black, const std::string& opening, do
   Engine* engines[2] = {&white, &black};
   for (Engine* e : engines)
     if (!e->NewGame(moves, base, inc)) {
-      result.reason = e->Spec().name + " did not start a game";
+      result.reason = e->Config().name + " did not start a game";
       result.whiteScore = e == &white ? 0 : 1;
       return result;
     }
@@ -379,7 +379,7 @@ GameResult PlayGame(Engine& white, Engine& black, const std::string& opening, do
     if (text.empty()) {
       result.whiteScore = lossScore;
       result.reason =
-          e.Spec().name + (claim.empty()
+          e.Config().name + (claim.empty()
                                ? (clock[side] < -marginMs ? " lost on time" : " stopped answering")
                                : " resigned or failed: " + claim);
       if (claim.empty()) e.Start();  // it may still be thinking
@@ -387,7 +387,7 @@ GameResult PlayGame(Engine& white, Engine& black, const std::string& opening, do
     }
     if (clock[side] < -marginMs) {
       result.whiteScore = lossScore;
-      result.reason = e.Spec().name + " lost on time";
+      result.reason = e.Config().name + " lost on time";
       e.Start();
       break;
     }
@@ -397,7 +397,7 @@ GameResult PlayGame(Engine& white, Engine& black, const std::string& opening, do
     std::string coordinate;
     if (!play(text, &coordinate)) {
       result.whiteScore = lossScore;
-      result.reason = e.Spec().name + " played an illegal move: " + text;
+      result.reason = e.Config().name + " played an illegal move: " + text;
       e.Start();
       break;
     }
@@ -470,9 +470,9 @@ std::string WriteTag(const char* tag, const std::string& value) {
   return std::string("[") + tag + " \"" + value + "\"]\n";
 }
 
-EngineSpec ParseEngine(const std::string& text) {
+EngineConfig ParseEngine(const std::string& text) {
   // uci|xboard:NAME:COMMAND[:OPTIONS]
-  EngineSpec spec;
+  EngineConfig config;
   std::vector<std::string> parts;
   size_t start = 0;
   for (int i = 0; i < 3; ++i) {
@@ -490,18 +490,18 @@ EngineSpec ParseEngine(const std::string& text) {
     fprintf(stderr, "match: bad engine %s\n", text.c_str());
     exit(2);
   }
-  spec.uci = parts[0] == "uci";
-  spec.name = parts[1];
-  spec.argv = Split(parts[2], ' ');
+  config.uci = parts[0] == "uci";
+  config.name = parts[1];
+  config.argv = Split(parts[2], ' ');
   if (parts.size() > 3)
     for (const std::string& kv : Split(parts[3], ',')) {
       size_t eq = kv.find('=');
       if (eq == std::string::npos) continue;
       std::string name = kv.substr(0, eq), value = kv.substr(eq + 1);
-      spec.options.emplace_back(name, value);
-      if (name == "UCI_Elo" || name == "rating") spec.rating = atof(value.c_str());
+      config.options.emplace_back(name, value);
+      if (name == "UCI_Elo" || name == "rating") config.rating = atof(value.c_str());
     }
-  return spec;
+  return config;
 }
 
 }  // namespace
@@ -512,7 +512,7 @@ int main(int argc, char** argv) {
   double base = 10, inc = 0.1;
   int64_t marginMs = 100;
   std::string pgnFile;
-  std::vector<EngineSpec> specs;
+  std::vector<EngineConfig> specs;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--games" && i + 1 < argc) {
@@ -543,7 +543,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "match: cannot start %s\n", specs[0].name.c_str());
     return 1;
   }
-  std::vector<std::pair<EngineSpec, Tally>> tallies;
+  std::vector<std::pair<EngineConfig, Tally>> tallies;
   int gameNumber = 0;
   for (size_t o = 1; o < specs.size(); ++o) {
     Engine opponent(specs[o]);
@@ -566,12 +566,12 @@ int main(int argc, char** argv) {
       else
         ++t.draws;
       const char* score = r.whiteScore == 1 ? "1-0" : r.whiteScore == 0 ? "0-1" : "1/2-1/2";
-      printf("game %3d  %s - %s  %s  (%s, %zu plies)\n", ++gameNumber, white.Spec().name.c_str(),
-             black.Spec().name.c_str(), score, r.reason.c_str(), r.san.size());
+      printf("game %3d  %s - %s  %s  (%s, %zu plies)\n", ++gameNumber, white.Config().name.c_str(),
+             black.Config().name.c_str(), score, r.reason.c_str(), r.san.size());
       fflush(stdout);
       if (pgn.is_open()) {
         pgn << WriteTag("Event", "match") << WriteTag("Round", std::to_string(gameNumber))
-            << WriteTag("White", white.Spec().name) << WriteTag("Black", black.Spec().name)
+            << WriteTag("White", white.Config().name) << WriteTag("Black", black.Config().name)
             << WriteTag("Result", score) << WriteTag("Termination", r.reason) << "\n";
         for (size_t i = 0; i < r.san.size(); ++i) {
           if (i % 2 == 0) pgn << i / 2 + 1 << ". ";
@@ -585,18 +585,18 @@ int main(int argc, char** argv) {
   }
   printf("\n%s against:\n", specs[0].name.c_str());
   double num = 0, info = 0;
-  for (const auto& [spec, t] : tallies) {
+  for (const auto& [config, t] : tallies) {
     double elo, margin;
     EloWithMargin(t, &elo, &margin);
-    printf("  %-14s +%d =%d -%d  score %.1f/%d (%.0f%%)  Elo %+.0f +/- %.0f\n", spec.name.c_str(),
+    printf("  %-14s +%d =%d -%d  score %.1f/%d (%.0f%%)  Elo %+.0f +/- %.0f\n", config.name.c_str(),
            t.wins, t.draws, t.losses, t.Score(), t.Games(), 100.0 * t.Score() / t.Games(), elo,
            margin);
   }
   // Rating from the opponents of known strength: the rating R at which the
   // expected score over all their games equals the score made.
   std::vector<std::pair<double, Tally>> known;
-  for (const auto& [spec, t] : tallies)
-    if (!std::isnan(spec.rating)) known.emplace_back(spec.rating, t);
+  for (const auto& [config, t] : tallies)
+    if (!std::isnan(config.rating)) known.emplace_back(config.rating, t);
   if (!known.empty()) {
     auto excess = [&](double r) {
       double sum = 0;

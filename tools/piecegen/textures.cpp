@@ -122,12 +122,12 @@ const TextureSpec kTextures[kTextureCount] = {
 // clang-format on
 
 // Pattern value in 0..1 at tile position (u, v).
-double Pattern(const TextureSpec& spec, const Noise& noise, double u, double v) {
-  switch (spec.kind) {
+double Pattern(const TextureSpec& style, const Noise& noise, double u, double v) {
+  switch (style.kind) {
     case Kind::kWood: {
       // Growth rings across the tile, bent by low noise, with fine grain.
       const double bend = noise.Fbm(u, v, 2, 3, 3);
-      const double rings = Fract(v * spec.scale + 1.6 * bend);
+      const double rings = Fract(v * style.scale + 1.6 * bend);
       const double ring = std::pow(0.5 + 0.5 * std::sin(kTwoPi * rings), 3.0);
       const double grain = noise.Fbm(u, v, 3, 60, 2);
       return std::clamp(0.6 * ring + 0.4 * grain, 0.0, 1.0);
@@ -135,12 +135,12 @@ double Pattern(const TextureSpec& spec, const Noise& noise, double u, double v) 
     case Kind::kMarble: {
       // Soft clouds crossed by a few veins that wander with the noise.
       const double turbulence = noise.Fbm(u, v, 2, 2, 4, 0.5);
-      const double wave = std::sin(kTwoPi * (spec.scale * u + v + 2.0 * turbulence));
+      const double wave = std::sin(kTwoPi * (style.scale * u + v + 2.0 * turbulence));
       const double vein = std::pow(1 - std::abs(wave), 12.0);
       return std::clamp(0.55 * noise.Fbm(u, v, 3, 3, 4) + 0.6 * vein, 0.0, 1.0);
     }
     case Kind::kGranite: {
-      const double cloud = noise.Fbm(u, v, spec.scale, spec.scale, 3);
+      const double cloud = noise.Fbm(u, v, style.scale, style.scale, 3);
       const double speck = noise.Value(u, v, 75, 75, 9);
       return std::clamp(0.6 * cloud + (speck > 0.78 ? 0.5 : 0.0) - (speck < 0.12 ? 0.2 : 0.0), 0.0,
                         1.0);
@@ -150,14 +150,14 @@ double Pattern(const TextureSpec& spec, const Noise& noise, double u, double v) 
       return std::clamp(0.7 * streaks + 0.3 * noise.Fbm(u, v, 3, 3, 2), 0.0, 1.0);
     }
     case Kind::kLinen: {
-      const double warp = 0.5 + 0.5 * std::sin(kTwoPi * u * spec.scale);
-      const double weft = 0.5 + 0.5 * std::sin(kTwoPi * v * spec.scale);
+      const double warp = 0.5 + 0.5 * std::sin(kTwoPi * u * style.scale);
+      const double weft = 0.5 + 0.5 * std::sin(kTwoPi * v * style.scale);
       return std::clamp(0.25 * warp * weft + 0.35 * noise.Value(u, v, 75, 3, 4) +
                             0.35 * noise.Value(u, v, 3, 75, 5) + 0.2 * noise.Fbm(u, v, 4, 4, 3),
                         0.0, 1.0);
     }
     case Kind::kCloud:
-      return noise.Fbm(u, v, spec.scale, spec.scale, 5, 0.55);
+      return noise.Fbm(u, v, style.scale, style.scale, 5, 0.55);
   }
   return 0;
 }
@@ -165,14 +165,14 @@ double Pattern(const TextureSpec& spec, const Noise& noise, double u, double v) 
 }  // namespace
 
 QImage DrawTexture(int number) {
-  const TextureSpec& spec = kTextures[number - 1];
-  const Noise noise(spec.seed);
-  const Rgb base = FromHex(spec.base), second = FromHex(spec.second), accent = FromHex(spec.accent);
+  const TextureSpec& style = kTextures[number - 1];
+  const Noise noise(style.seed);
+  const Rgb base = FromHex(style.base), second = FromHex(style.second), accent = FromHex(style.accent);
   QImage image(kTextureSize, kTextureSize, QImage::Format_RGB32);
   for (int y = 0; y < kTextureSize; ++y)
     for (int x = 0; x < kTextureSize; ++x) {
-      const double t = spec.contrast *
-                       Pattern(spec, noise, (x + 0.5) / kTextureSize, (y + 0.5) / kTextureSize) /
+      const double t = style.contrast *
+                       Pattern(style, noise, (x + 0.5) / kTextureSize, (y + 0.5) / kTextureSize) /
                        0.6;
       const Rgb c = t < 0.5 ? Mix(base, second, t * 2) : Mix(second, accent, t * 2 - 1);
       image.setPixel(x, y, qRgb(int(c.r + 0.5), int(c.g + 0.5), int(c.b + 0.5)));
