@@ -6,10 +6,6 @@ namespace tav {
 
 namespace {
 
-constexpr int LinearIndex(int square) {
-  return square - 2 * (square / 10);
-}
-
 void Damaged(const char* what) {
   throw EDatabaseProblem(std::string(what) + " The database is damaged.");
 }
@@ -19,20 +15,6 @@ bool IsPawnRankSquare(int square) {
 }
 
 }  // namespace
-
-PieceType GetPiece(const ChessBoardType& board, int square) {
-  if (IsOffBoard(square)) return 0;
-  const int n = LinearIndex(square);
-  return PieceType((board.Squares[n >> 2] >> (12 - 4 * (n & 3))) & 15);
-}
-
-void SetPiece(ChessBoardType& board, int square, PieceType piece) {
-  if (IsOffBoard(square)) return;
-  const int n = LinearIndex(square);
-  const int shift = 12 - 4 * (n & 3);
-  board.Squares[n >> 2] =
-      std::uint16_t((board.Squares[n >> 2] & ~(15u << shift)) | ((piece & 15u) << shift));
-}
 
 ChessBoardType InitialBoard() {
   ChessBoardType b;

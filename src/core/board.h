@@ -78,10 +78,35 @@ struct ChessBoardType {
 };
 static_assert(sizeof(ChessBoardType) == 38, "ChessBoardType must be exactly 38 bytes");
 
-// Piece on a square; 0 for an off-board square.
-PieceType GetPiece(const ChessBoardType& board, int square);
+namespace detail {
+// Index rank * 8 + file of each square value 0..77; -1 for the off-board ones.
+inline constexpr std::array<std::int8_t, 78> kSquareIndex = [] {
+  std::array<std::int8_t, 78> index{};
+  for (int square = 0; square < 78; ++square) {
+    index[square] = IsOffBoard(square) ? -1 : std::int8_t(square - 2 * (square / 10));
+  }
+  return index;
+}();
+inline int SquareIndex(int square) {
+  return static_cast<unsigned>(square) < kSquareIndex.size() ? kSquareIndex[square] : -1;
+}
+}  // namespace detail
+
+// Piece on a square; 0 for an off-board square. Inline: the parser, the key
+// and the store call these for every square of every position they touch.
+inline PieceType GetPiece(const ChessBoardType& board, int square) {
+  const int n = detail::SquareIndex(square);
+  if (n < 0) return 0;
+  return PieceType((board.Squares[n >> 2] >> (12 - 4 * (n & 3))) & 15);
+}
 // Writes one nibble; ignored for an off-board square.
-void SetPiece(ChessBoardType& board, int square, PieceType piece);
+inline void SetPiece(ChessBoardType& board, int square, PieceType piece) {
+  const int n = detail::SquareIndex(square);
+  if (n < 0) return;
+  const int shift = 12 - 4 * (n & 3);
+  board.Squares[n >> 2] =
+      std::uint16_t((board.Squares[n >> 2] & ~(15u << shift)) | ((piece & 15u) << shift));
+}
 inline bool BoardsAreEqual(const ChessBoardType& a, const ChessBoardType& b) {
   return a == b;
 }

@@ -1,60 +1,90 @@
 #include "core/board_key.h"
 
+#include <array>
+#include <bit>
+#include <cstdint>
+
 #include "core/errors.h"
 
 namespace tav {
 
 namespace {
 
-SquareType FindWhiteKing(const ChessBoardType& board) {
-  for (int s = 0; s <= 77; ++s) {
-    if (!IsOffBoard(s) && GetPiece(board, s) == kWhiteKing) return SquareType(s);
-  }
-  return kNoSquare;
+// The board is worked on a rank at a time: the two words of rank r as one
+// 32-bit value, file a in bits 28..31 down to file h in bits 0..3.
+std::uint32_t RankBits(const ChessBoardType& board, int rank) {
+  return (std::uint32_t(board.Squares[2 * rank]) << 16) | board.Squares[2 * rank + 1];
 }
 
-bool HasPawns(const ChessBoardType& board) {
-  for (int s = 10; s <= 67; ++s) {
-    const PieceType p = GetPiece(board, s);
-    if (p == kWhitePawn || p == kBlackPawn) return true;
-  }
-  return false;
+void SetRankBits(ChessBoardType& board, int rank, std::uint32_t bits) {
+  board.Squares[2 * rank] = std::uint16_t(bits >> 16);
+  board.Squares[2 * rank + 1] = std::uint16_t(bits);
 }
 
-// Ranks mirrored, colours swapped, rights exchanged; the side to move is kept.
-ChessBoardType ReverseColors(const ChessBoardType& board) {
-  ChessBoardType r = board;
-  r.WhiteCanCastleKingside = board.BlackCanCastleKingside;
-  r.WhiteCanCastleQueenside = board.BlackCanCastleQueenside;
-  r.BlackCanCastleKingside = board.WhiteCanCastleKingside;
-  r.BlackCanCastleQueenside = board.WhiteCanCastleQueenside;
-  if (board.EnPassantSquare != 0) {
-    r.EnPassantSquare =
-        SquareType(70 - RankOf(board.EnPassantSquare) * 10 + FileOf(board.EnPassantSquare));
+// SwapPieceColor on both nibbles of a byte.
+constexpr std::array<std::uint8_t, 256> kSwappedPair = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int v = 0; v < 256; ++v) {
+    t[v] = std::uint8_t(((SwapPieceColor(PieceType(v >> 4)) & 15) << 4) |
+                        (SwapPieceColor(PieceType(v & 15)) & 15));
   }
-  for (int rank = 0; rank < 8; ++rank) {
-    for (int file = 0; file < 8; ++file) {
-      SetPiece(r, (7 - rank) * 10 + file, SwapPieceColor(GetPiece(board, rank * 10 + file)));
-    }
-  }
-  return r;
+  return t;
+}();
+
+std::uint32_t SwapColors(std::uint32_t bits) {
+  return std::uint32_t(kSwappedPair[bits >> 24]) << 24 |
+         std::uint32_t(kSwappedPair[(bits >> 16) & 255]) << 16 |
+         std::uint32_t(kSwappedPair[(bits >> 8) & 255]) << 8 | kSwappedPair[bits & 255];
+}
+
+// Files in reverse order: h..a.
+std::uint32_t MirrorFiles(std::uint32_t bits) {
+  bits = __builtin_bswap32(bits);
+  return ((bits & 0x0F0F0F0Fu) << 4) | ((bits >> 4) & 0x0F0F0F0Fu);
+}
+
+// One bit (the lowest of its nibble) for every file that holds `piece`.
+std::uint32_t FilesHolding(std::uint32_t bits, PieceType piece) {
+  const std::uint32_t t = bits ^ (piece * 0x11111111u);
+  return ~(t | (t >> 1) | (t >> 2) | (t >> 3)) & 0x11111111u;
 }
 
 }  // namespace
 
 TNormalization GetNormalization(const ChessBoardType& board) {
+  // Decided on the colour-reversed board when Black is to move: there the
+  // opponent's rights are White's, the king to find is Black's and rank r
+  // is the original rank 7 - r.
   TNormalization n;
-  ChessBoardType copy = board;
-  if (!board.WhiteOnMove) {
-    n.ColorReversal = true;
-    copy = ReverseColors(board);
+  const bool reversed = !board.WhiteOnMove;
+  n.ColorReversal = reversed;
+  const bool opponentCastles = reversed
+                                   ? board.WhiteCanCastleKingside || board.WhiteCanCastleQueenside
+                                   : board.BlackCanCastleKingside || board.BlackCanCastleQueenside;
+  if (opponentCastles) return n;
+  // The first king in the order a1, b1, ..., h8 of the (reversed) board.
+  const PieceType king = reversed ? kBlackKing : kWhiteKing;
+  int kingRank = -1, kingFile = 0;
+  for (int rank = 0; rank < 8 && kingRank < 0; ++rank) {
+    const std::uint32_t files = FilesHolding(RankBits(board, reversed ? 7 - rank : rank), king);
+    if (files != 0) {
+      kingRank = rank;
+      kingFile = (28 - (31 - std::countl_zero(files))) / 4;
+    }
   }
-  if (copy.BlackCanCastleKingside || copy.BlackCanCastleQueenside) return n;
-  const SquareType k = FindWhiteKing(copy);
-  if (k == kNoSquare) return n;
-  const bool upperHalfWithoutPawns = RankOf(k) >= 4 && !HasPawns(copy);
-  if (FileOf(k) <= 3) n.MirroredLeftToRight = true;
-  n.MirroredTopToBottom = upperHalfWithoutPawns;
+  if (kingRank < 0) return n;
+  if (kingFile <= 3) n.MirroredLeftToRight = true;
+  if (kingRank >= 4) {
+    // Pawns count on ranks 2..7 only; reversal maps that band onto itself.
+    // A reversed code 13 reads as a black pawn, as SwapPieceColor makes it.
+    bool pawns = false;
+    for (int rank = 1; rank <= 6 && !pawns; ++rank) {
+      const std::uint32_t bits = RankBits(board, rank);
+      pawns = (FilesHolding(bits, kWhitePawn) | FilesHolding(bits, kBlackPawn) |
+               (reversed ? FilesHolding(bits, 13) : 0)) != 0;
+    }
+    n.MirroredTopToBottom = !pawns;
+  }
   return n;
 }
 
@@ -69,15 +99,13 @@ ChessBoardType ApplyNormalization(const ChessBoardType& board, const TNormalizat
     r.BlackCanCastleQueenside = board.WhiteCanCastleQueenside;
   }
   if (r.EnPassantSquare != 0) r.EnPassantSquare = MapSquare(r.EnPassantSquare, n);
-  for (auto& w : r.Squares) w = 0;
+  // Both reversal and the top-bottom mirror turn the ranks over.
+  const bool flipRanks = n.ColorReversal != n.MirroredTopToBottom;
   for (int rank = 0; rank < 8; ++rank) {
-    for (int file = 0; file < 8; ++file) {
-      const int s = rank * 10 + file;
-      PieceType p = GetPiece(board, s);
-      if (p == 0) continue;
-      if (n.ColorReversal) p = SwapPieceColor(p);
-      SetPiece(r, MapSquare(s, n), p);
-    }
+    std::uint32_t bits = RankBits(board, flipRanks ? 7 - rank : rank);
+    if (n.ColorReversal) bits = SwapColors(bits);
+    if (n.MirroredLeftToRight) bits = MirrorFiles(bits);
+    SetRankBits(r, rank, bits);
   }
   return r;
 }
@@ -103,10 +131,17 @@ SquareType MapSquare(int square, bool colorReversal, bool mirroredLeftToRight,
 
 std::string MakeStringFromChessBoard(const ChessBoardType& board) {
   std::string key(70, '!');
-  for (int rank = 0; rank < 8; ++rank) {
-    for (int file = 0; file < 8; ++file) {
-      key[rank * 8 + file] = char(33 + GetPiece(board, rank * 10 + file));
-    }
+  char* out = key.data();
+  for (int rank = 0; rank < 8; ++rank, out += 8) {
+    const std::uint32_t bits = RankBits(board, rank);
+    out[0] = char(33 + (bits >> 28));
+    out[1] = char(33 + ((bits >> 24) & 15));
+    out[2] = char(33 + ((bits >> 20) & 15));
+    out[3] = char(33 + ((bits >> 16) & 15));
+    out[4] = char(33 + ((bits >> 12) & 15));
+    out[5] = char(33 + ((bits >> 8) & 15));
+    out[6] = char(33 + ((bits >> 4) & 15));
+    out[7] = char(33 + (bits & 15));
   }
   key[64] = board.WhiteCanCastleKingside ? 'y' : 'n';
   key[65] = board.WhiteCanCastleQueenside ? 'y' : 'n';

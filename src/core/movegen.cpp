@@ -1,5 +1,7 @@
 #include "core/movegen.h"
 
+#include <algorithm>
+
 namespace tav::movegen {
 
 namespace {
@@ -253,12 +255,18 @@ void KingMoves(Generator& g, int from) {
 
 Board FromRecord(const ChessBoardType& record) {
   Board b{};
+  for (int w = 0; w < 16; ++w) {
+    const unsigned word = record.Squares[w];
+    b.sq[4 * w] = std::uint8_t(word >> 12);
+    b.sq[4 * w + 1] = std::uint8_t((word >> 8) & 15);
+    b.sq[4 * w + 2] = std::uint8_t((word >> 4) & 15);
+    b.sq[4 * w + 3] = std::uint8_t(word & 15);
+  }
+  // The last king of each colour in square order, as a full scan finds it.
   b.king[0] = b.king[1] = -1;
-  for (int n = 0; n < 64; ++n) {
-    const std::uint8_t p = std::uint8_t((record.Squares[n >> 2] >> (12 - 4 * (n & 3))) & 15);
-    b.sq[n] = p;
-    if (p == kWhiteKing) b.king[0] = std::int8_t(n);
-    if (p == kBlackKing) b.king[1] = std::int8_t(n);
+  for (int n = 63; n >= 0 && (b.king[0] < 0 || b.king[1] < 0); --n) {
+    if (b.sq[n] == kWhiteKing && b.king[0] < 0) b.king[0] = std::int8_t(n);
+    if (b.sq[n] == kBlackKing && b.king[1] < 0) b.king[1] = std::int8_t(n);
   }
   b.white = record.WhiteOnMove;
   b.castle = std::uint8_t((record.WhiteCanCastleKingside ? kCastleWK : 0) |
@@ -359,6 +367,77 @@ int GenerateLegal(const Board& b, Move* out) {
     }
   }
   return g.n;
+}
+
+int GenerateLegalTo(const Board& b, int to, std::uint8_t piece, Move* out) {
+  const bool white = b.white;
+  if (to < 0 || to > 63 || IsOwn(b.sq[to], white) || !IsOwn(piece, white)) return 0;
+  // Squares from which such a piece reaches `to` by the rules of its kind.
+  int origins[10];
+  int count = 0;
+  const auto consider = [&](int from) {
+    if (count < 10 && b.sq[from] == piece) origins[count++] = from;
+  };
+  const std::uint8_t kind = piece - (white ? 0 : 6);
+  switch (kind) {
+    case kPawn: {
+      const int forward = white ? 8 : -8;
+      const int from = to - forward;
+      if (from < 0 || from > 63) break;
+      if (b.sq[to] == 0) {
+        consider(from);
+        const int twice = from - forward;
+        if ((to >> 3) == (white ? 3 : 4) && b.sq[from] == 0) consider(twice);
+      }
+      const bool enPassant = b.ep >= 0 && to == b.ep + forward && b.sq[to] == 0;
+      if (IsEnemy(b.sq[to], white) || enPassant) {
+        if ((to & 7) > 0) consider(from - 1);
+        if ((to & 7) < 7) consider(from + 1);
+      }
+      break;
+    }
+    case kKnight:
+      for (int i = 0; i < kT.knightCount[to]; ++i) consider(kT.knight[to][i]);
+      break;
+    case kKing:
+      for (int d = 0; d < 8; ++d) {
+        if (kT.rayLen[to][d] > 0) consider(kT.ray[to][d][0]);
+      }
+      break;
+    case kBishop:
+    case kRook:
+    case kQueen:
+      for (int d = 0; d < 8; ++d) {
+        if ((d < 4 && kind == kBishop) || (d >= 4 && kind == kRook)) continue;
+        for (int i = 0; i < kT.rayLen[to][d]; ++i) {
+          const int s = kT.ray[to][d][i];
+          if (b.sq[s] == 0) continue;
+          consider(s);
+          break;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  std::sort(origins, origins + count);
+  // A move is legal when it leaves the mover's king unattacked.
+  int n = 0;
+  for (int k = 0; k < count; ++k) {
+    const int from = origins[k];
+    Board after = b;
+    MakeMove(after, Move{std::uint8_t(from), std::uint8_t(to), 0});
+    if (Attacked(after, after.king[white ? 0 : 1], !white)) continue;
+    if (kind == kPawn && (to >> 3) == (white ? 7 : 0)) {
+      const std::uint8_t base = white ? 0 : 6;
+      for (std::uint8_t promo : {kQueen, kRook, kBishop, kKnight}) {
+        out[n++] = Move{std::uint8_t(from), std::uint8_t(to), std::uint8_t(base + promo)};
+      }
+    } else {
+      out[n++] = Move{std::uint8_t(from), std::uint8_t(to), 0};
+    }
+  }
+  return n;
 }
 
 void MakeMove(Board& b, const Move& m, int* changed1, int* changed2) {

@@ -47,6 +47,12 @@ bool InCheck(const Board& b);  // the side to move
 // count written to out (at most kMaxMoves).
 int GenerateLegal(const Board& b, Move* out);
 
+// The legal moves of the side to move that bring a piece of code `piece`
+// (in the mover's colour) to `to`, castling left out, in the order
+// GenerateLegal lists them. Much cheaper than the whole list when a move's
+// text names its piece and target.
+int GenerateLegalTo(const Board& b, int to, std::uint8_t piece, Move* out);
+
 // Executes a legal move (castling, en passant, promotion and all flag
 // bookkeeping). changed1/changed2, when given, receive the indices of the
 // other squares the move changed (rook squares, the pawn taken), -1 if none.

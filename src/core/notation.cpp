@@ -1,5 +1,8 @@
 #include "core/notation.h"
 
+#include <algorithm>
+#include <type_traits>
+
 #include "core/codes.h"
 #include "core/errors.h"
 #include "core/utils.h"
@@ -30,40 +33,60 @@ std::string CoordinateMove(const ChessMoveType& move) {
   return text;
 }
 
-std::string CleanNotation(const std::string& text, int maxLength, const std::string& kingLetter,
-                          const std::string& knightLetter, const std::string& bishopLetter,
-                          const std::string& rookLetter, const std::string& queenLetter) {
-  std::u32string t = DecodeUtf8(text);
+namespace {
+
+// The cleaning rules on a text of code points (std::u32string) or, when the
+// text is ASCII, directly on its bytes (std::string): the same result.
+template <class Text>
+Text Cleaned(Text t, const char32_t (&letters)[5], int maxLength) {
+  using Unit = typename Text::value_type;
+  const auto at = [](Unit u) { return char32_t(std::make_unsigned_t<Unit>(u)); };
   if (t.size() > 3) {
-    const std::u32string tail = t.substr(t.size() - 2);
-    if (tail == U"ep" || tail == U"EP") t.resize(t.size() - 2);
+    const char32_t a = at(t[t.size() - 2]), b = at(t[t.size() - 1]);
+    if ((a == U'e' && b == U'p') || (a == U'E' && b == U'P')) t.resize(t.size() - 2);
   }
   if (!t.empty()) {
-    const bool secondIsRank = t.size() > 1 && IsRankDigit(t[1]);
-    if (!secondIsRank && !IsFileLetter(t[0]) && t[0] >= U'a' && t[0] <= U'z') t[0] -= 32;
+    const bool secondIsRank = t.size() > 1 && IsRankDigit(at(t[1]));
+    const char32_t first = at(t[0]);
+    if (!secondIsRank && !IsFileLetter(first) && first >= U'a' && first <= U'z') t[0] -= 32;
   }
-  const char32_t letters[5] = {FirstCharacter(kingLetter), FirstCharacter(knightLetter),
-                               FirstCharacter(bishopLetter), FirstCharacter(rookLetter),
-                               FirstCharacter(queenLetter)};
-  std::u32string out;
-  for (char32_t c : t) {
+  Text out;
+  for (Unit u : t) {
+    const char32_t c = at(u);
     if (c == U'0' || c == U'o' || c == U'O') {
-      out += U'O';
+      out += Unit('O');
     } else if (IsFileLetter(c) || IsRankDigit(c)) {
-      out += c;
+      out += u;
     } else {
       for (char32_t letter : letters) {
         if (letter != 0 && c == letter) {
-          out += c;
+          out += u;
           break;
         }
       }
     }
   }
-  if (out == U"OO") out = U"O-O";
-  if (out == U"OOO") out = U"O-O-O";
+  const auto allO = [&](std::size_t n) {
+    return out.size() == n && std::all_of(out.begin(), out.end(), [](Unit u) { return u == 'O'; });
+  };
+  if (allO(2)) out = {Unit('O'), Unit('-'), Unit('O')};
+  if (allO(3)) out = {Unit('O'), Unit('-'), Unit('O'), Unit('-'), Unit('O')};
   if (maxLength >= 0 && out.size() > std::size_t(maxLength)) out.resize(std::size_t(maxLength));
-  return EncodeUtf8(out);
+  return out;
+}
+
+}  // namespace
+
+std::string CleanNotation(const std::string& text, int maxLength, const std::string& kingLetter,
+                          const std::string& knightLetter, const std::string& bishopLetter,
+                          const std::string& rookLetter, const std::string& queenLetter) {
+  const char32_t letters[5] = {FirstCharacter(kingLetter), FirstCharacter(knightLetter),
+                               FirstCharacter(bishopLetter), FirstCharacter(rookLetter),
+                               FirstCharacter(queenLetter)};
+  const bool ascii =
+      std::all_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x80; });
+  if (ascii) return Cleaned(text, letters, maxLength);
+  return EncodeUtf8(Cleaned(DecodeUtf8(text), letters, maxLength));
 }
 
 std::string CleanNotation(const std::string& text, const TPieceLetters& letters, int maxLength) {

@@ -1,6 +1,8 @@
 #include "core/parser.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "core/errors.h"
 #include "core/utils.h"
@@ -59,13 +61,21 @@ void TChessParser::SetPieceLetters(const std::string& king, const std::string& q
   SetPieceLetters(TPieceLetters{king, queen, rook, bishop, knight});
 }
 
-void TChessParser::Sync() {
+void TChessParser::SyncBoard() {
   const ChessBoardType& board = itsPosition.GetBoard();
   if (fSynced && board == fSyncedBoard) return;
   fSyncedBoard = board;
   fFast = movegen::FromRecord(board);
-  fLegalCount = movegen::GenerateLegal(fFast, fLegal);
   fSynced = true;
+  fLegalReady = false;
+}
+
+void TChessParser::Sync() {
+  SyncBoard();
+  if (!fLegalReady) {
+    fLegalCount = movegen::GenerateLegal(fFast, fLegal);
+    fLegalReady = true;
+  }
 }
 
 void TChessParser::SetNotation(const std::string& text) {
@@ -74,8 +84,7 @@ void TChessParser::SetNotation(const std::string& text) {
   itsNotationIsOK = false;
 }
 
-void TChessParser::Resolve(int i) {
-  const movegen::Move& m = fLegal[i];
+void TChessParser::Resolve(const movegen::Move& m) {
   itsChessMove = ToChessMove(m);
   const bool pawn = WhiteCodeOf(fFast.sq[m.from]) == kWhitePawn;
   itsMoveIsCapturing = fFast.sq[m.to] != 0 || (pawn && (m.from & 7) != (m.to & 7));
@@ -89,15 +98,29 @@ bool TChessParser::NotationIsLegal() {
   itsNotationIsOK = false;
   itsMoveIsCapturing = itsMoveIsChecking = false;
   itsChessMove = ChessMoveType{0, 0, 0, 1};
-  Sync();
+  SyncBoard();
   return ResolveText();
 }
 
 // Splits the canonical text into piece, target and origin hints and finds the
 // one legal move they describe.
 bool TChessParser::ResolveText() {
-  const std::u32string t = DecodeUtf8(itsNotation);
+  // Code points of the text; short ASCII texts (nearly all) without a copy
+  // on the heap.
+  char32_t ascii[16];
+  std::u32string decoded;
+  std::u32string_view t;
+  if (itsNotation.size() <= std::size(ascii) &&
+      std::all_of(itsNotation.begin(), itsNotation.end(),
+                  [](char c) { return (unsigned char)c < 0x80; })) {
+    std::copy(itsNotation.begin(), itsNotation.end(), ascii);
+    t = std::u32string_view(ascii, itsNotation.size());
+  } else {
+    decoded = DecodeUtf8(itsNotation);
+    t = decoded;
+  }
   if (t.size() <= 1) return false;
+  movegen::Move candidates[movegen::kMaxMoves];
   const bool white = fFast.white;
   const std::uint8_t base = white ? 0 : 6;
   const int lastRank = white ? 7 : 0;
@@ -133,15 +156,15 @@ bool TChessParser::ResolveText() {
     for (int rank = 0; rank < 8; ++rank) {
       if (fixedRank >= 0 && rank != fixedRank) continue;
       const int to = rank * 8 + toFile;
-      for (int i = 0; i < fLegalCount; ++i) {
-        const movegen::Move& m = fLegal[i];
-        if (m.to != to || fFast.sq[m.from] != base + kWhitePawn) continue;
+      const int count = movegen::GenerateLegalTo(fFast, to, base + kWhitePawn, candidates);
+      for (int i = 0; i < count; ++i) {
+        const movegen::Move& m = candidates[i];
         if (int(m.from & 7) != fromFile || capture == ((m.from & 7) == (m.to & 7))) continue;
         if (rank == lastRank) {
           if (promo == 0) return false;  // a pawn reaching the last rank must name its piece
           if (m.promo != base + promo) continue;
         }
-        Resolve(i);
+        Resolve(m);
         return true;
       }
     }
@@ -176,17 +199,17 @@ bool TChessParser::ResolveText() {
       if (IsRankDigit(h)) originRank = int(h - U'1');
     }
     const int to = int(targetRank - U'1') * 8 + int(targetFile - U'a');
+    const int count = movegen::GenerateLegalTo(fFast, to, std::uint8_t(base + kind), candidates);
     int found = -1;
-    for (int i = 0; i < fLegalCount; ++i) {
-      const movegen::Move& m = fLegal[i];
-      if (m.to != to || fFast.sq[m.from] != base + kind || IsCastling(fFast, m)) continue;
+    for (int i = 0; i < count; ++i) {
+      const movegen::Move& m = candidates[i];
       if (originFile >= 0 && (m.from & 7) != originFile) continue;
       if (originRank >= 0 && (m.from >> 3) != originRank) continue;
       if (found >= 0) return false;  // ambiguous
       found = i;
     }
     if (found < 0) return false;
-    Resolve(found);
+    Resolve(candidates[found]);
     return true;
   }
 
@@ -199,10 +222,11 @@ bool TChessParser::ResolveText() {
       direction = 1;
     }
     if (direction == 0) return false;
+    Sync();
     for (int i = 0; i < fLegalCount; ++i) {
       const movegen::Move& m = fLegal[i];
       if (IsCastling(fFast, m) && int(m.to) - int(m.from) == 2 * direction) {
-        Resolve(i);
+        Resolve(m);
         return true;
       }
     }
@@ -218,7 +242,7 @@ ChessMoveType TChessParser::GetChessMove() const {
 
 void TChessParser::MakeMoveNotation() {
   TAV_ASSERT(itsNotationIsOK, "TChessParser.MakeMoveNotation() has no resolved move.", kUnit);
-  Sync();
+  SyncBoard();
   const movegen::Move m{std::uint8_t(movegen::IndexOf(itsChessMove.FromSquare)),
                         std::uint8_t(movegen::IndexOf(itsChessMove.ToSquare)),
                         itsChessMove.PromotionPiece};
@@ -226,6 +250,10 @@ void TChessParser::MakeMoveNotation() {
   int changed1 = -1, changed2 = -1;
   movegen::MakeMove(after, m, &changed1, &changed2);
   itsPosition.SetBoard(movegen::ToRecord(after));
+  // The fast board after the move is the one the next Sync would build.
+  fSyncedBoard = itsPosition.GetBoard();
+  fFast = after;
+  fLegalReady = false;
   fRefreshSquare1 = changed1 < 0 ? kNoSquare : SquareType(movegen::SquareOfIndex(changed1));
   fRefreshSquare2 = changed2 < 0 ? kNoSquare : SquareType(movegen::SquareOfIndex(changed2));
   itsNotationIsOK = false;
@@ -284,7 +312,7 @@ std::string TChessParser::NotationOf(int i) {
     if (capture && fIndicateCaptures) text += 'x';
     text += target;
   }
-  Resolve(i);
+  Resolve(fLegal[i]);
   if (itsMoveIsChecking && fIndicateChecks) text += '+';
   return text;
 }

@@ -89,16 +89,19 @@ class TChessParser {
   bool PlayMove(const ChessMoveType& move);
 
  private:
+  // Brings the fast board up to date with the board.
+  void SyncBoard();
   // Brings the fast board and the legal move list up to date with the board.
   void Sync();
-  // Fills the resolution fields for legal move i of the list.
-  void Resolve(int i);
+  // Fills the resolution fields for a legal move.
+  void Resolve(const movegen::Move& m);
   std::string NotationOf(int i);
   bool ResolveText();
 
   TChessPosition itsPosition;
-  ChessBoardType fSyncedBoard;  // the board the cached legal moves belong to
+  ChessBoardType fSyncedBoard;  // the board fFast (and the legal moves when ready) belong to
   bool fSynced = false;
+  bool fLegalReady = false;
   ChessMoveType itsChessMove{0, 0, 0, 1};
   std::string itsNotation = "Error";
   bool itsNotationIsOK = false;

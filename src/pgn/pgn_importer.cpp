@@ -18,8 +18,10 @@ constexpr std::size_t kMaxNameCharacters = 41;
 constexpr std::size_t kPlayerNameCharacters = 80;
 // Records kept in memory after they were written or read.
 constexpr std::size_t kCachedRecords = 32;
-// Records written between commits: fewer commits write each page less often.
-constexpr int kWritesPerCommit = 50000;
+// Records written between commits. Each commit writes every page changed
+// since the last one (and journals it first), so fewer commits write each
+// page less often; a commit still comes every few seconds of importing.
+constexpr int kWritesPerCommit = 250000;
 
 std::string Padded(int number, int minDigits) {
   std::string digits = std::to_string(number);
@@ -78,21 +80,22 @@ std::string FENPositionName(const TFENNamingOptions& options, int number, int mi
   }
 }
 
-// A record kept in memory. Its normalised board (the row it belongs to) is
-// worked out only when a write needs it.
+// A record kept in memory; its board and the row it belongs to (the
+// normalised board) are kept side by side in the importer's search arrays.
 struct TPGNImporter::CachedRecord {
-  bool valid = false;
-  bool haveNormalized = false;
-  ChessBoardType normalized;
   TPositionInformation info;
   std::uint64_t used = 0;
-
-  const ChessBoardType& Normalized() {
-    if (!haveNormalized) normalized = NormalizedBoard(info.Board);
-    haveNormalized = true;
-    return normalized;
-  }
 };
+
+namespace {
+// What an unused or forgotten cache slot holds: no position has en passant
+// value -1, so no search ever finds it.
+ChessBoardType NoBoard() {
+  ChessBoardType board;
+  board.EnPassantSquare = kNoSquare;
+  return board;
+}
+}  // namespace
 
 // Turns what the reader finds into ebook records.
 class TPGNImporter::Listener : public PGNMoveListener {
@@ -198,63 +201,74 @@ bool TPGNImporter::StopRequested() {
 }
 
 TPositionInformation& TPGNImporter::Load(const ChessBoardType& board) {
-  CachedRecord* slot = nullptr;
-  for (auto& entry : fCache) {
-    if (entry->valid && entry->info.Board == board) {
-      entry->used = ++fCacheClock;
-      return entry->info;
+  for (std::size_t i = 0; i < fCachedBoards.size(); ++i) {
+    if (fCachedBoards[i] == board) {
+      fCache[i]->used = ++fCacheClock;
+      return fCache[i]->info;
     }
   }
+  std::size_t slot = 0;
   if (fCache.size() < kCachedRecords) {
     fCache.push_back(std::make_unique<CachedRecord>());
-    slot = fCache.back().get();
+    fCachedBoards.push_back(NoBoard());
+    fCachedRows.push_back(NoBoard());
+    slot = fCache.size() - 1;
   } else {
-    slot = fCache.front().get();
-    for (auto& entry : fCache) {
-      if (entry->used < slot->used) slot = entry.get();
+    for (std::size_t i = 1; i < fCache.size(); ++i) {
+      if (fCache[i]->used < fCache[slot]->used) slot = i;
     }
+    Forget(slot);
   }
-  slot->valid = false;
-  slot->haveNormalized = false;
   // What FillInEverything leaves alone for a position the ebook lacks gets
   // the values of a fresh record (candidate slots are filled as they are used).
-  TPositionInformation& info = slot->info;
+  TPositionInformation& info = fCache[slot]->info;
   info.StaticInformantRate = kNoRate;
   info.BacksolvedInformantRate = kNoRate;
   info.Certainty = 0;
   info.OpeningCode.clear();
   info.Board = board;
   fBook.FillInEverything(info);
-  slot->valid = true;
-  slot->used = ++fCacheClock;
-  return slot->info;
+  fCachedBoards[slot] = board;
+  fCachedRows[slot] = NormalizedBoard(board);
+  fCache[slot]->used = ++fCacheClock;
+  return info;
+}
+
+void TPGNImporter::Forget(std::size_t slot) {
+  fCachedBoards[slot] = NoBoard();
+  fCachedRows[slot] = NoBoard();
+}
+
+void TPGNImporter::ClearCache() {
+  fCache.clear();
+  fCachedBoards.clear();
+  fCachedRows.clear();
 }
 
 void TPGNImporter::Store(TPositionInformation& info) {
-  CachedRecord* written = nullptr;
-  for (auto& entry : fCache) {
-    if (&entry->info == &info) written = entry.get();
+  std::size_t written = fCache.size();
+  for (std::size_t i = 0; i < fCache.size(); ++i) {
+    if (&fCache[i]->info == &info) written = i;
   }
   try {
     fBook.UpdateEverything(info);
   } catch (...) {
     // The record in memory may now differ from the ebook: forget it.
-    if (written) written->valid = false;
+    if (written < fCache.size()) Forget(written);
     throw;
   }
-  if (!written) return;
+  if (written == fCache.size()) return;
   // A twin (the same row seen in another frame) read before this write is
   // out of date now; it is read again when it is needed.
-  for (auto& entry : fCache) {
-    if (entry.get() != written && entry->valid && entry->Normalized() == written->Normalized()) {
-      entry->valid = false;
-    }
+  const ChessBoardType row = fCachedRows[written];
+  for (std::size_t i = 0; i < fCachedRows.size(); ++i) {
+    if (i != written && fCachedRows[i] == row) Forget(i);
   }
 }
 
 void TPGNImporter::CommentError(const std::exception& e) {
   ++fSummary.CommentErrors;
-  fCache.clear();
+  ClearCache();
   if (fAlreadyShowedExceptionErrorMessage) return;
   fAlreadyShowedExceptionErrorMessage = true;
   fPrompts.Message(e.what());
@@ -373,13 +387,13 @@ void TPGNImporter::Execute() {
   fBookMarkMoves.clear();
   fAskedForFENNamingInstructions = false;
   fAlreadyShowedExceptionErrorMessage = false;
-  fCache.clear();
+  ClearCache();
   try {
     Run();
   } catch (const std::exception& e) {
     fSummary.Error = e.what();
   }
-  fCache.clear();
+  ClearCache();
   if (fRequest.SaveNoveltyBookmark) WriteNoveltyBookmark();
   fSummary.FinishedProperly = !fUserAskedToStop && fSummary.Error.empty();
   fSummary.ElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -413,7 +427,6 @@ void TPGNImporter::Run() {
     }
   };
   if (fSummary.FileSize == 0) return;
-  fBook.Connection().Execute("PRAGMA cache_size=-131072");
   TBook45Batch batch(fBook, kWritesPerCommit);
   Totals totals{*this, reader, fBook.NumberOfPositions()};
 

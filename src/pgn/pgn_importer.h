@@ -121,6 +121,8 @@ class TPGNImporter {
   // written a moment ago is not read again.
   TPositionInformation& Load(const ChessBoardType& board);
   void Store(TPositionInformation& info);
+  void Forget(std::size_t slot);
+  void ClearCache();
   void CommentError(const std::exception& e);
 
   TBook45& fBook;
@@ -141,6 +143,10 @@ class TPGNImporter {
   std::vector<ChessMoveType> fBookMarkMoves;
 
   std::vector<std::unique_ptr<CachedRecord>> fCache;
+  // Per slot of fCache its board and its row (normalised board), side by
+  // side for a quick search; a forgotten slot holds a board no search finds.
+  std::vector<ChessBoardType> fCachedBoards;
+  std::vector<ChessBoardType> fCachedRows;
   std::uint64_t fCacheClock = 0;
 
   mutable std::mutex fProgressMutex;

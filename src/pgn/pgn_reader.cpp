@@ -119,12 +119,17 @@ void TPGNGameReader::ProcessSymbol(const std::string& symbol, PGNMoveListener& l
   if (fDepth > fOptions.maxVariationDepth) return;
   const char first = symbol[0];
   if (first >= '1' && first <= '9') return;  // a move number
-  if (!MayBeMoveToken(symbol) || !EndsLikeMove(CleanNotation(symbol, kStandardLetters))) {
+  if (!MayBeMoveToken(symbol)) {
     ++fSkippedMoveTokens;
     return;
   }
+  // The parser keeps the cleaned text before a comma; the test is on the
+  // whole token.
   fParser.SetNotation(symbol);
-  if (!fParser.NotationIsLegal()) {
+  const bool endsLikeMove = symbol.find(',') == std::string::npos
+                                ? EndsLikeMove(fParser.GetNotation())
+                                : EndsLikeMove(CleanNotation(symbol, kStandardLetters));
+  if (!endsLikeMove || !fParser.NotationIsLegal()) {
     ++fSkippedMoveTokens;
     return;
   }

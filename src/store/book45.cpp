@@ -25,6 +25,8 @@ namespace {
 
 constexpr const char* kUnit = "Book45";
 constexpr std::size_t kMaxBoardNameLength = 41;
+// The page cache of a batch, in KiB.
+constexpr std::int64_t kBatchCacheKiB = 256 * 1024;
 
 // Stores that are connected to a file, so that creating an ebook never
 // deletes a file another store holds.
@@ -166,7 +168,13 @@ void TBook45::NoteWrite() {
 void TBook45::BeginBatch(int writesPerCommit) {
   TAV_ASSERT(!InBatch(), "BeginBatch() a batch is already running.", kUnit);
   TAV_ASSERT(!fConnection.InTransaction(), "BeginBatch() a transaction is already open.", kUnit);
-  Shown([&] { fConnection.Execute(fConnection.IsReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE"); });
+  Shown([&] {
+    // Bulk work touches pages all over the file: a page cache far larger
+    // than SQLite's default keeps most of them in memory while it runs.
+    fCacheSizeOutsideBatch = fConnection.QueryInt("PRAGMA cache_size");
+    fConnection.Execute("PRAGMA cache_size=" + std::to_string(-kBatchCacheKiB));
+    fConnection.Execute(fConnection.IsReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE");
+  });
   fBatchSize = std::max(1, writesPerCommit);
   fBatchWrites = 0;
 }
@@ -176,7 +184,16 @@ void TBook45::EndBatch() {
   fBatchSize = 0;
   // After an error SQLite may already have ended the transaction itself.
   Shown([&] {
-    if (fConnection.InTransaction()) fConnection.Execute("COMMIT");
+    const auto restoreCache = [&] {
+      fConnection.Execute("PRAGMA cache_size=" + std::to_string(fCacheSizeOutsideBatch));
+    };
+    try {
+      if (fConnection.InTransaction()) fConnection.Execute("COMMIT");
+    } catch (...) {
+      restoreCache();
+      throw;
+    }
+    restoreCache();
   });
 }
 
@@ -638,29 +655,48 @@ void TBook45::FillInEverything(TPositionInformation& info, std::vector<std::stri
   TNormalization n;
   const std::string key = NormalizedKey(info.Board, &n);
   Shown([&] {
-    sql::Statement s = fConnection.Prepare("SELECT * FROM tMainPosition WHERE fboard = :fboard");
-    s.Bind(":fboard", key);
+    // The columns of the row in table order, read by position.
+    static const std::string kSelect =
+        "SELECT fboard, fstatic_informant_rate, fbacksolved_informant_rate, "
+        "ftotal_variations_in_tree, fnumeric_assessment, fcertainty, fopening_code, fcomments, "
+        "fscript_commands, fcandidate_moves, funcandidate_moves FROM tMainPosition WHERE fboard = "
+        ":fboard";
+    enum {
+      kBoard,
+      kStaticRate,
+      kBacksolvedRate,
+      kVariations,
+      kAssessment,
+      kCertainty,
+      kOpeningCode,
+      kComments,
+      kScript,
+      kCandidates,
+      kUnCandidates
+    };
+    sql::Statement s = fConnection.Prepare(kSelect);
+    s.BindUncopied(":fboard", key);
     if (!s.Step()) return;
-    if (s.Text("fboard") != key) {
+    if (s.TextView(kBoard) != key) {
       fPrompts->Message("Database corruption");
       throw EAssertionFailed("FillInEverything() Board strings do not match.", kUnit);
     }
-    InformantRateType staticRate = StoredRate(s.Int("fstatic_informant_rate"));
-    InformantRateType backsolvedRate = StoredRate(s.Int("fbacksolved_informant_rate"));
-    int assessment = StoredNumericAssessment(s.Int("fnumeric_assessment"));
+    InformantRateType staticRate = StoredRate(s.Int(kStaticRate));
+    InformantRateType backsolvedRate = StoredRate(s.Int(kBacksolvedRate));
+    int assessment = StoredNumericAssessment(s.Int(kAssessment));
     if (n.ColorReversal) {
       staticRate = FlipInformantRate(staticRate);
       backsolvedRate = FlipInformantRate(backsolvedRate);
       assessment = FlipNumericAssessment(assessment);
     }
-    const int candidates = DecodeCandidates(s.Text("fcandidate_moves"), n, info.CandidateArray);
+    const int candidates = DecodeCandidates(s.TextView(kCandidates), n, info.CandidateArray);
     const int unCandidates =
-        DecodeUnCandidates(s.Text("funcandidate_moves"), n, info.UnCandidateArray);
-    std::vector<std::string> commentLines = SplitLines(s.Text("fcomments"));
-    std::vector<std::string> scriptLines = SplitLines(s.Text("fscript_commands"));
-    const std::uint16_t variations = SaturatedVariations(s.Int("ftotal_variations_in_tree"));
-    const std::int64_t certainty = s.Int("fcertainty");
-    std::string openingCode = CutToCharacters(s.Text("fopening_code"), kMaxOpeningCodeLength);
+        DecodeUnCandidates(s.TextView(kUnCandidates), n, info.UnCandidateArray);
+    std::vector<std::string> commentLines = SplitLines(s.TextView(kComments));
+    std::vector<std::string> scriptLines = SplitLines(s.TextView(kScript));
+    const std::uint16_t variations = SaturatedVariations(s.Int(kVariations));
+    const std::int64_t certainty = s.Int(kCertainty);
+    std::string openingCode = CutToCharacters(s.Text(kOpeningCode), kMaxOpeningCodeLength);
     RequireNoSecondRow(s, "FillInEverything");
 
     info.StaticInformantRate = staticRate;
@@ -701,32 +737,37 @@ void TBook45::UpdateEverything(const TPositionInformation& info,
   const std::string unCandidates =
       EncodeUnCandidates(info.UnCandidateArray.data(), info.NumberOfUnCandidates, n);
   Shown([&] {
-    sql::Statement s = fConnection.Prepare(
-        KeyExists(key)
-            ? "UPDATE tMainPosition SET fstatic_informant_rate = :fstatic_informant_rate, "
-              "fbacksolved_informant_rate = :fbacksolved_informant_rate, "
-              "ftotal_variations_in_tree = :ftotal_variations_in_tree, fnumeric_assessment = "
-              ":fnumeric_assessment, fcertainty = :fcertainty, fopening_code = :fopening_code, "
-              "fcomments = :fcomments, fscript_commands = :fscript_commands, fcandidate_moves = "
-              ":fcandidate_moves, funcandidate_moves = :funcandidate_moves WHERE fboard = :fboard"
-            : "INSERT INTO tMainPosition (fboard, fstatic_informant_rate, "
-              "fbacksolved_informant_rate, ftotal_variations_in_tree, fnumeric_assessment, "
-              "fcertainty, fopening_code, fcomments, fscript_commands, fcandidate_moves, "
-              "funcandidate_moves) VALUES (:fboard, :fstatic_informant_rate, "
-              ":fbacksolved_informant_rate, :ftotal_variations_in_tree, :fnumeric_assessment, "
-              ":fcertainty, :fopening_code, :fcomments, :fscript_commands, :fcandidate_moves, "
-              ":funcandidate_moves)");
-    s.Bind(":fboard", key)
+    // One statement writes the whole row, inserting it or rewriting the one
+    // the key already has (its rowid stays).
+    static const std::string kWrite =
+        "INSERT INTO tMainPosition (fboard, fstatic_informant_rate, fbacksolved_informant_rate, "
+        "ftotal_variations_in_tree, fnumeric_assessment, fcertainty, fopening_code, fcomments, "
+        "fscript_commands, fcandidate_moves, funcandidate_moves) VALUES (:fboard, "
+        ":fstatic_informant_rate, :fbacksolved_informant_rate, :ftotal_variations_in_tree, "
+        ":fnumeric_assessment, :fcertainty, :fopening_code, :fcomments, :fscript_commands, "
+        ":fcandidate_moves, :funcandidate_moves) ON CONFLICT (fboard) DO UPDATE SET "
+        "fstatic_informant_rate = excluded.fstatic_informant_rate, fbacksolved_informant_rate = "
+        "excluded.fbacksolved_informant_rate, ftotal_variations_in_tree = "
+        "excluded.ftotal_variations_in_tree, fnumeric_assessment = excluded.fnumeric_assessment, "
+        "fcertainty = excluded.fcertainty, fopening_code = excluded.fopening_code, fcomments = "
+        "excluded.fcomments, fscript_commands = excluded.fscript_commands, fcandidate_moves = "
+        "excluded.fcandidate_moves, funcandidate_moves = excluded.funcandidate_moves";
+    // Every text bound below lives until the statement has run.
+    const std::string openingCode = CutToCharacters(info.OpeningCode, kMaxOpeningCodeLength);
+    const std::string comments = commentMemo ? JoinLines(*commentMemo) : std::string();
+    const std::string script = JoinLines(info.fScriptCommands);
+    sql::Statement s = fConnection.Prepare(kWrite);
+    s.BindUncopied(":fboard", key)
         .Bind(":fstatic_informant_rate", int(staticRate))
         .Bind(":fbacksolved_informant_rate", int(backsolvedRate))
         .Bind(":ftotal_variations_in_tree", int(info.TotalVariationsInTree))
         .Bind(":fnumeric_assessment", assessment)
         .Bind(":fcertainty", info.Certainty)
-        .Bind(":fopening_code", CutToCharacters(info.OpeningCode, kMaxOpeningCodeLength))
-        .Bind(":fcomments", commentMemo ? JoinLines(*commentMemo) : std::string())
-        .Bind(":fscript_commands", JoinLines(info.fScriptCommands))
-        .Bind(":fcandidate_moves", candidates)
-        .Bind(":funcandidate_moves", unCandidates)
+        .BindUncopied(":fopening_code", openingCode)
+        .BindUncopied(":fcomments", comments)
+        .BindUncopied(":fscript_commands", script)
+        .BindUncopied(":fcandidate_moves", candidates)
+        .BindUncopied(":funcandidate_moves", unCandidates)
         .Run();
   });
   NoteWrite();

@@ -194,6 +194,7 @@ class TBook45 {
   int fShownDepth = 0;
   int fBatchSize = 0;
   int fBatchWrites = 0;
+  std::int64_t fCacheSizeOutsideBatch = 0;
 };
 
 // Keeps a batch open for its scope; ends it (committing) when it goes.

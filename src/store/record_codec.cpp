@@ -34,14 +34,16 @@ int Decode(char c) {
 }
 
 // Splits at "~"; an empty text has no snippets.
-std::vector<std::string> Snippets(const std::string& text) {
-  std::vector<std::string> parts;
+std::vector<std::string_view> Snippets(std::string_view text) {
+  std::vector<std::string_view> parts;
   if (text.empty()) return parts;
+  parts.reserve(std::size_t(std::count(text.begin(), text.end(), kSnippetSeparator)) + 1);
   std::size_t start = 0;
   while (true) {
-    std::size_t end = text.find(kSnippetSeparator, start);
-    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
+    const std::size_t end = text.find(kSnippetSeparator, start);
+    parts.push_back(
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) break;
     start = end + 1;
   }
   return parts;
@@ -117,15 +119,14 @@ std::string EncodeCandidates(const TCandidateRecord* candidates, int count,
   return text;
 }
 
-int DecodeCandidates(const std::string& text, const TNormalization& n,
-                     TCandidateArray& candidates) {
-  const std::vector<std::string> parts = Snippets(text);
+int DecodeCandidates(std::string_view text, const TNormalization& n, TCandidateArray& candidates) {
+  const std::vector<std::string_view> parts = Snippets(text);
   if (parts.size() > candidates.size())
     Damaged("TBook45.FillInEverything() found " + std::to_string(parts.size()) +
             " candidates, more than " + std::to_string(candidates.size()) +
             ". The database is damaged.");
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string& p = parts[i];
+    const std::string_view p = parts[i];
     if (p.size() < 5 || p[4] != kCandidateEnd)
       Damaged("TBook45.FillInEverything() is missing a delimiter in the candidate field.");
     TCandidateRecord& c = candidates[i];
@@ -200,8 +201,7 @@ std::string EncodeUnCandidates(const TUnMove* unMoves, int count, const TNormali
   return text;
 }
 
-int DecodeUnCandidates(const std::string& text, const TNormalization& n,
-                       TUnCandidateArray& unMoves) {
+int DecodeUnCandidates(std::string_view text, const TNormalization& n, TUnCandidateArray& unMoves) {
   if (text.empty()) return 0;
   if ((text.size() + 1) % (kUnCandidateSnippetLength + 1) != 0)
     Damaged("UpdateEverything() theUnCandidateMovesString length is wrong.");
@@ -210,11 +210,11 @@ int DecodeUnCandidates(const std::string& text, const TNormalization& n,
     Damaged("TBook45.FillInEverything() found " + std::to_string(count) +
             " uncandidates, more than " + std::to_string(unMoves.size()) +
             ". The database is damaged.");
-  const std::vector<std::string> parts = Snippets(text);
+  const std::vector<std::string_view> parts = Snippets(text);
   if (parts.size() != count)
     Damaged("FillInEverything() - theCandidateSnippet is the wrong length.");
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string& p = parts[i];
+    const std::string_view p = parts[i];
     if (p.size() != std::size_t(kUnCandidateSnippetLength))
       Damaged("FillInEverything() - theCandidateSnippet is the wrong length.");
     const auto square = [&](char c, bool mayBeBlank, SquareType& out) {
@@ -276,15 +276,15 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
+std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
+    if (end == std::string_view::npos) end = text.size();
     std::size_t stop = end;
     if (stop > start && text[stop - 1] == '\r') --stop;
-    lines.push_back(text.substr(start, stop - start));
+    lines.emplace_back(text.substr(start, stop - start));
     start = end + 1;
   }
   return lines;

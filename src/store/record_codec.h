@@ -10,6 +10,7 @@
 // to move as "y"/"n". Snippets are joined by "~".
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/board.h"
@@ -44,11 +45,10 @@ std::string EncodeCandidates(const TCandidateRecord* candidates, int count,
 // game statistics and InLoadedGame are left alone. A damaged text (more than
 // 30 snippets, a missing delimiter, a bad colour code, a square off the
 // board, an invalid code) throws EDatabaseProblem.
-int DecodeCandidates(const std::string& text, const TNormalization& n, TCandidateArray& candidates);
+int DecodeCandidates(std::string_view text, const TNormalization& n, TCandidateArray& candidates);
 
 std::string EncodeUnCandidates(const TUnMove* unMoves, int count, const TNormalization& n);
-int DecodeUnCandidates(const std::string& text, const TNormalization& n,
-                       TUnCandidateArray& unMoves);
+int DecodeUnCandidates(std::string_view text, const TNormalization& n, TUnCandidateArray& unMoves);
 
 // True when one of the first `count` candidates has the move's origin,
 // target and promotion piece (the annotation symbol is ignored).
@@ -62,7 +62,7 @@ bool UnCandidatesContainUnMove(const TUnMove& unMove, int count,
 // CR LF. Reading accepts CR LF or LF alone; a final line break adds no empty
 // line, so every list of lines reads back as written.
 std::string JoinLines(const std::vector<std::string>& lines);
-std::vector<std::string> SplitLines(const std::string& text);
+std::vector<std::string> SplitLines(std::string_view text);
 
 // A numeric assessment as stored in 16 bits: -32768 (none) stays; any other
 // value is clamped to -32767..32767, never wrapped to the other sign.

@@ -12,17 +12,29 @@
 
 namespace tav::sql {
 
+struct StatementText {
+  explicit StatementText(std::string text) : sql(std::move(text)) {}
+  std::string sql;
+  std::vector<sqlite3_stmt*> idle;
+  // Parameter and column indexes by name, the same for every statement
+  // prepared from this text (columns are checked again on use: a changed
+  // table can change what "*" stands for).
+  std::vector<std::pair<std::string, int>> parameters;
+  std::vector<std::pair<std::string, int>> columns;
+};
+
 struct ConnectionCore {
   sqlite3* db = nullptr;
   std::string path;
-  // Idle prepared statements by SQL text.
-  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle;
+  std::unordered_map<std::string, std::shared_ptr<StatementText>> texts;
   int savepointCounter = 0;
 
   void CloseDb() noexcept {
-    for (auto& [sql, list] : idle)
-      for (sqlite3_stmt* s : list) sqlite3_finalize(s);
-    idle.clear();
+    for (auto& [sql, text] : texts) {
+      for (sqlite3_stmt* s : text->idle) sqlite3_finalize(s);
+      text->idle.clear();
+    }
+    texts.clear();
     if (db) sqlite3_close_v2(db);  // deferred until statements still in use are finalised
     db = nullptr;
     path.clear();
@@ -65,11 +77,12 @@ ConnectionCore& OpenCore(const std::shared_ptr<ConnectionCore>& core, const char
 
 // ---- Statement ----
 
-Statement::Statement(std::shared_ptr<ConnectionCore> core, sqlite3_stmt* stmt, std::string sql)
-    : fCore(std::move(core)), fStmt(stmt), fSql(std::move(sql)) {}
+Statement::Statement(std::shared_ptr<ConnectionCore> core, sqlite3_stmt* stmt,
+                     std::shared_ptr<StatementText> text)
+    : fCore(std::move(core)), fStmt(stmt), fText(std::move(text)) {}
 
 Statement::Statement(Statement&& other) noexcept
-    : fCore(std::move(other.fCore)), fStmt(other.fStmt), fSql(std::move(other.fSql)) {
+    : fCore(std::move(other.fCore)), fStmt(other.fStmt), fText(std::move(other.fText)) {
   other.fStmt = nullptr;
 }
 
@@ -78,7 +91,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     Release();
     fCore = std::move(other.fCore);
     fStmt = other.fStmt;
-    fSql = std::move(other.fSql);
+    fText = std::move(other.fText);
     other.fStmt = nullptr;
   }
   return *this;
@@ -95,22 +108,35 @@ void Statement::Release() noexcept {
   if (fCore && fCore->db && sqlite3_db_handle(fStmt) == fCore->db) {
     sqlite3_reset(fStmt);
     sqlite3_clear_bindings(fStmt);
-    fCore->idle[fSql].push_back(fStmt);
+    try {
+      fText->idle.push_back(fStmt);
+    } catch (...) {
+      sqlite3_finalize(fStmt);
+    }
   } else {
     sqlite3_finalize(fStmt);
   }
   fStmt = nullptr;
 }
 
+const std::string& Statement::Sql() const {
+  static const std::string kNone;
+  return fText ? fText->sql : kNone;
+}
+
 void Statement::Fail(int rc) const {
-  Throw(fStmt ? sqlite3_db_handle(fStmt) : nullptr, rc, fSql);
+  Throw(fStmt ? sqlite3_db_handle(fStmt) : nullptr, rc, Sql());
 }
 
 int Statement::ParameterIndex(std::string_view name) const {
+  for (const auto& [known, index] : fText->parameters) {
+    if (known == name) return index;
+  }
   std::string n(name);
   int index = sqlite3_bind_parameter_index(fStmt, n.c_str());
   if (index == 0)
-    throw SqliteError("The statement has no parameter " + n + ".", SQLITE_MISUSE, fSql);
+    throw SqliteError("The statement has no parameter " + n + ".", SQLITE_MISUSE, Sql());
+  fText->parameters.emplace_back(std::move(n), index);
   return index;
 }
 
@@ -123,6 +149,13 @@ Statement& Statement::Bind(std::string_view name, std::int64_t value) {
 Statement& Statement::Bind(std::string_view name, std::string_view text) {
   int rc = sqlite3_bind_text64(fStmt, ParameterIndex(name), text.data(), text.size(),
                                SQLITE_TRANSIENT, SQLITE_UTF8);
+  if (rc != SQLITE_OK) Fail(rc);
+  return *this;
+}
+
+Statement& Statement::BindUncopied(std::string_view name, std::string_view text) {
+  int rc = sqlite3_bind_text64(fStmt, ParameterIndex(name), text.data(), text.size(), SQLITE_STATIC,
+                               SQLITE_UTF8);
   if (rc != SQLITE_OK) Fail(rc);
   return *this;
 }
@@ -141,7 +174,7 @@ bool Statement::Step() {
   std::string message = sqlite3_errmsg(sqlite3_db_handle(fStmt));
   int code = sqlite3_extended_errcode(sqlite3_db_handle(fStmt));
   sqlite3_reset(fStmt);
-  throw SqliteError(message, code, fSql);
+  throw SqliteError(message, code, Sql());
 }
 
 void Statement::Run() {
@@ -163,12 +196,26 @@ std::string Statement::ColumnName(int column) const {
 }
 
 int Statement::Column(std::string_view name) const {
-  int n = sqlite3_column_count(fStmt);
-  for (int i = 0; i < n; ++i) {
+  const int n = sqlite3_column_count(fStmt);
+  const auto named = [&](int i) {
     const char* c = sqlite3_column_name(fStmt, i);
-    if (c && name == c) return i;
+    return c && name == c;
+  };
+  for (auto& [known, index] : fText->columns) {
+    if (known != name) continue;
+    if (index < n && named(index)) return index;
+    for (int i = 0; i < n; ++i) {
+      if (named(i)) return index = i;
+    }
+    break;
   }
-  throw SqliteError("The result has no column " + std::string(name) + ".", SQLITE_MISUSE, fSql);
+  for (int i = 0; i < n; ++i) {
+    if (named(i)) {
+      fText->columns.emplace_back(std::string(name), i);
+      return i;
+    }
+  }
+  throw SqliteError("The result has no column " + std::string(name) + ".", SQLITE_MISUSE, Sql());
 }
 
 bool Statement::IsNull(int column) const {
@@ -180,10 +227,14 @@ std::int64_t Statement::Int(int column) const {
 }
 
 std::string Statement::Text(int column) const {
+  return std::string(TextView(column));
+}
+
+std::string_view Statement::TextView(int column) const {
   const unsigned char* t = sqlite3_column_text(fStmt, column);
-  if (!t) return "";
-  return std::string(reinterpret_cast<const char*>(t),
-                     static_cast<std::size_t>(sqlite3_column_bytes(fStmt, column)));
+  if (!t) return {};
+  return std::string_view(reinterpret_cast<const char*>(t),
+                          static_cast<std::size_t>(sqlite3_column_bytes(fStmt, column)));
 }
 
 // ---- Connection ----
@@ -199,6 +250,11 @@ Connection::~Connection() {
 }
 
 void Connection::Open(const std::string& path, OpenMode mode) {
+  // Once per process, before SQLite starts: without its allocation
+  // statistics every allocation of SQLite skips a global mutex. Nothing here
+  // reads those statistics.
+  static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)configured;
   Close();
   // Without SQLITE_OPEN_URI a file name is never read as a URI. A connection
   // is used by one thread at a time, so SQLite's own locking is not needed.
@@ -256,11 +312,11 @@ sqlite3* Connection::Handle() const {
 
 Statement Connection::Prepare(const std::string& sql) {
   ConnectionCore& core = OpenCore(fCore, sql.c_str());
-  auto it = core.idle.find(sql);
-  if (it != core.idle.end() && !it->second.empty()) {
-    sqlite3_stmt* s = it->second.back();
-    it->second.pop_back();
-    return Statement(fCore, s, sql);
+  auto it = core.texts.find(sql);
+  if (it != core.texts.end() && !it->second->idle.empty()) {
+    sqlite3_stmt* s = it->second->idle.back();
+    it->second->idle.pop_back();
+    return Statement(fCore, s, it->second);
   }
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
@@ -274,7 +330,15 @@ Statement Connection::Prepare(const std::string& sql) {
     sqlite3_finalize(stmt);
     throw SqliteError("The SQL text holds more than one statement.", SQLITE_MISUSE, sql);
   }
-  return Statement(fCore, stmt, sql);
+  if (it == core.texts.end()) {
+    try {
+      it = core.texts.emplace(sql, std::make_shared<StatementText>(sql)).first;
+    } catch (...) {
+      sqlite3_finalize(stmt);
+      throw;
+    }
+  }
+  return Statement(fCore, stmt, it->second);
 }
 
 int Connection::Execute(const std::string& sql) {
@@ -291,7 +355,7 @@ std::int64_t Connection::QueryInt(const std::string& sql) {
 std::size_t Connection::CachedStatementCount() const {
   std::size_t n = 0;
   if (fCore)
-    for (const auto& [sql, list] : fCore->idle) n += list.size();
+    for (const auto& [sql, text] : fCore->texts) n += text->idle.size();
   return n;
 }
 

@@ -46,6 +46,7 @@ enum class OpenMode {
 };
 
 struct ConnectionCore;  // shared by a connection and the statements it handed out
+struct StatementText;   // one SQL text: its idle statements and the names resolved in it
 
 class Statement {
  public:
@@ -67,6 +68,10 @@ class Statement {
     return Bind(name, std::string_view(text));
   }
   Statement& BindNull(std::string_view name);
+  // Binds text without copying it, for bulk writers that bind their own
+  // locals: the bytes must stay valid and unchanged until the statement has
+  // run to the end (Run) or goes.
+  Statement& BindUncopied(std::string_view name, std::string_view text);
 
   // Steps once: true when a row is available, false when the statement is done.
   bool Step();
@@ -77,26 +82,31 @@ class Statement {
 
   int ColumnCount() const;
   std::string ColumnName(int column) const;
-  // Index of a result column by name; an unknown name is an error.
+  // Index of a result column by name; an unknown name is an error. Names
+  // found once are remembered for every statement of the same SQL text.
   int Column(std::string_view name) const;
   bool IsNull(int column) const;
   std::int64_t Int(int column) const;
   std::string Text(int column) const;  // exactly as stored, never trimmed; NULL gives ""
+  // The same bytes without a copy; valid until the next Step, Rewind or the
+  // statement goes.
+  std::string_view TextView(int column) const;
   std::int64_t Int(std::string_view name) const { return Int(Column(name)); }
   std::string Text(std::string_view name) const { return Text(Column(name)); }
 
-  const std::string& Sql() const { return fSql; }
+  const std::string& Sql() const;
 
  private:
   friend class Connection;
-  Statement(std::shared_ptr<ConnectionCore> core, sqlite3_stmt* stmt, std::string sql);
+  Statement(std::shared_ptr<ConnectionCore> core, sqlite3_stmt* stmt,
+            std::shared_ptr<StatementText> text);
   [[noreturn]] void Fail(int rc) const;
   int ParameterIndex(std::string_view name) const;
   void Release() noexcept;
 
   std::shared_ptr<ConnectionCore> fCore;
   sqlite3_stmt* fStmt = nullptr;
-  std::string fSql;
+  std::shared_ptr<StatementText> fText;
 };
 
 // One thread at a time may use a connection and its statements.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/board_key.h"
 #include "core/errors.h"
 #include "core/fen.h"
@@ -93,6 +95,90 @@ TEST(BoardKey, MirroringRules) {
   ChessBoardType own = Fen("4k3/8/8/8/8/8/8/3K4 w - -");
   own.WhiteCanCastleQueenside = true;
   EXPECT_EQ(GetNormalization(own), (TNormalization{false, true, false}));
+}
+
+// Normalisation and keys written square by square from their definitions,
+// for comparison with the library's rank-at-a-time code.
+TNormalization NormalizationByDefinition(const ChessBoardType& b) {
+  TNormalization n;
+  n.ColorReversal = !b.WhiteOnMove;
+  const ChessBoardType seen = n.ColorReversal ? ColourTwin(b) : b;
+  if (seen.BlackCanCastleKingside || seen.BlackCanCastleQueenside) return n;
+  for (int s = 0; s <= 77; ++s) {
+    if (IsOffBoard(s) || GetPiece(seen, s) != kWhiteKing) continue;
+    bool pawns = false;
+    for (int p = 10; p <= 67; ++p) {
+      pawns = pawns || GetPiece(seen, p) == kWhitePawn || GetPiece(seen, p) == kBlackPawn;
+    }
+    n.MirroredLeftToRight = FileOf(s) <= 3;
+    n.MirroredTopToBottom = RankOf(s) >= 4 && !pawns;
+    break;
+  }
+  return n;
+}
+
+ChessBoardType NormalizedByDefinition(const ChessBoardType& b, const TNormalization& n) {
+  ChessBoardType r = n.ColorReversal ? ColourTwin(b) : b;
+  const ChessBoardType reversed = r;
+  if (n.MirroredLeftToRight || n.MirroredTopToBottom) {
+    for (int s = 0; s <= 77; ++s) {
+      if (IsOffBoard(s)) continue;
+      SetPiece(r, MapSquare(s, false, n.MirroredLeftToRight, n.MirroredTopToBottom),
+               GetPiece(reversed, s));
+    }
+    if (r.EnPassantSquare != 0)
+      r.EnPassantSquare =
+          MapSquare(r.EnPassantSquare, false, n.MirroredLeftToRight, n.MirroredTopToBottom);
+  }
+  if (n.Any()) r.WhiteOnMove = true;
+  return r;
+}
+
+std::string KeyByDefinition(const ChessBoardType& b) {
+  std::string key;
+  for (int s = 0; s <= 77; ++s) {
+    if (!IsOffBoard(s)) key += char(33 + GetPiece(b, s));
+  }
+  for (bool f : {b.WhiteCanCastleKingside, b.WhiteCanCastleQueenside, b.BlackCanCastleKingside,
+                 b.BlackCanCastleQueenside})
+    key += f ? 'y' : 'n';
+  key += char(33 + b.EnPassantSquare);
+  key += b.WhiteOnMove ? 'y' : 'n';
+  return key;
+}
+
+// Arbitrary boards: any codes, any number of kings, pawns on every rank, all
+// rights, en passant squares on ranks 4 and 5, either side to move.
+TEST(BoardKey, NormalisationAgreesWithItsDefinitionOnArbitraryBoards) {
+  std::mt19937 rng(4711);
+  for (int i = 0; i < 20000; ++i) {
+    ChessBoardType b;
+    const int density = int(rng() % 64) + 1;
+    for (int s = 0; s <= 77; ++s) {
+      if (!IsOffBoard(s) && int(rng() % 64) < density) SetPiece(b, s, PieceType(rng() % 13));
+    }
+    // Sparse boards with one king each, so the mirror rules are reached often.
+    if (i % 2 == 0) {
+      for (PieceType king : {kWhiteKing, kBlackKing})
+        SetPiece(b, MakeSquare(rng() % 8, rng() % 8), king);
+    }
+    const unsigned flags = rng();
+    b.WhiteOnMove = flags & 1;
+    b.WhiteCanCastleKingside = (flags & 0x30) == 0x30;
+    b.WhiteCanCastleQueenside = (flags & 0xC0) == 0xC0;
+    b.BlackCanCastleKingside = (flags & 0x300) == 0x300;
+    b.BlackCanCastleQueenside = (flags & 0xC00) == 0xC00;
+    if (flags & 0x1000) b.EnPassantSquare = MakeSquare(3 + (flags >> 13) % 2, (flags >> 14) % 8);
+
+    const TNormalization n = GetNormalization(b);
+    ASSERT_EQ(n, NormalizationByDefinition(b)) << KeyByDefinition(b);
+    ASSERT_EQ(NormalizedBoard(b), NormalizedByDefinition(b, n)) << KeyByDefinition(b);
+    ASSERT_EQ(MakeStringFromChessBoard(b), KeyByDefinition(b));
+    for (int f = 0; f < 8; ++f) {
+      const TNormalization any{bool(f & 1), bool(f & 2), bool(f & 4)};
+      ASSERT_EQ(ApplyNormalization(b, any), NormalizedByDefinition(b, any)) << f;
+    }
+  }
 }
 
 TEST(BoardKey, MapSquare) {

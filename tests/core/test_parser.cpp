@@ -372,16 +372,109 @@ TEST(Notation, CustomPieceLetters) {
 
 TEST(Notation, CleanNotationTable) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Nxf3+", "Nf3"},  {"exd8=Q#", "ed8Q"}, {"0-0-0", "O-O-O"}, {"0-0", "O-O"},
-      {"o-o", "O-O"},    {"O-O+", "O-O"},     {"e4!?", "e4"},     {"exd6 e.p.", "ed6e"},
-      {"exd6ep", "ed6"}, {"exd6EP", "ed6"},   {"nf3", "Nf3"},     {"kxe2", "Ke2"},
-      {"bxc3", "bc3"},   {"Ng1-f3", "Ng1f3"}, {"1.e4", "1e4"},    {"", ""},
-      {"e4", "e4"},      {"OOOO", "OOOO"},    {"Qh4#", "Qh4"},    {"Rd1:d7", "Rd1d7"},
+      {"Nxf3+", "Nf3"},
+      {"exd8=Q#", "ed8Q"},
+      {"0-0-0", "O-O-O"},
+      {"0-0", "O-O"},
+      {"o-o", "O-O"},
+      {"O-O+", "O-O"},
+      {"e4!?", "e4"},
+      {"exd6 e.p.", "ed6e"},
+      {"exd6ep", "ed6"},
+      {"exd6EP", "ed6"},
+      {"nf3", "Nf3"},
+      {"kxe2", "Ke2"},
+      {"bxc3", "bc3"},
+      {"Ng1-f3", "Ng1f3"},
+      {"1.e4", "1e4"},
+      {"", ""},
+      {"e4", "e4"},
+      {"OOOO", "OOOO"},
+      {"Qh4#", "Qh4"},
+      {"Rd1:d7", "Rd1d7"},
+      // Text beyond ASCII: its characters count as one each and are dropped.
+      {"Nxf3‼", "Nf3"},
+      {"0–0", "O-O"},
+      {"0–0–0", "O-O-O"},
+      {"Кxe2", "e2"},
+      {"exd6é.p.", "ed6"},
+      {"ℕf3ep", "f3"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(CleanNotation(in), out) << in;
   EXPECT_EQ(CleanNotation("Ng1f3", TPieceLetters{}, 3), "Ng1");
   EXPECT_EQ(CleanNotation("Sxf3", 255, "K", "S", "L", "T", "D"), "Sf3");
   EXPECT_EQ(CleanNotation("Nxf3", 255, "K", "S", "L", "T", "D"), "f3");
+}
+
+// Every piece text (with and without an origin hint) and every pawn text
+// (push, capture, promotion) of every target square, read in positions of
+// random games, against the list of legal moves: a piece text names the one
+// legal move that fits it, or none when no move or several fit; a pawn text
+// names its move, and a pawn reaching the last rank must name its piece.
+TEST(Notation, ReadingAgreesWithTheLegalMoveList) {
+  const std::string kPieceLetters = " PNBRQK";
+  for (std::uint32_t seed = 500; seed < 520; ++seed) {
+    for (const ChessBoardType& board : test::RandomGame(seed, 150).boards) {
+      TChessParser p;
+      p.SetBoard(board);
+      const std::vector<ChessMoveType> legal = p.LegalMoves();
+      const int lastRank = board.WhiteOnMove ? 7 : 0;
+      const auto check = [&](const std::string& text, const std::vector<ChessMoveType>& fits) {
+        const std::string got = Resolve(p, text);
+        const std::string expected = fits.size() == 1 ? CoordinateMove(fits[0]) : "illegal";
+        ASSERT_EQ(got, expected) << text << " in " << GetEPDString(board);
+      };
+      for (int to = 0; to <= 77; ++to) {
+        if (IsOffBoard(to)) continue;
+        for (int kind = kWhiteKnight; kind <= kWhiteKing; ++kind) {
+          std::vector<ChessMoveType> fits;
+          for (const ChessMoveType& m : legal) {
+            const bool castling =
+                kind == kWhiteKing && std::abs(FileOf(m.ToSquare) - FileOf(m.FromSquare)) == 2;
+            if (m.ToSquare == to && WhiteCodeOf(GetPiece(board, m.FromSquare)) == kind && !castling)
+              fits.push_back(m);
+          }
+          const std::string text = kPieceLetters[kind] + SquareName(to);
+          check(text, fits);
+          if (fits.empty()) continue;
+          for (int i = 0; i < 8; ++i) {
+            for (const bool byFile : {true, false}) {
+              std::vector<ChessMoveType> hinted;
+              for (const ChessMoveType& m : fits) {
+                if ((byFile ? FileOf(m.FromSquare) : RankOf(m.FromSquare)) == i)
+                  hinted.push_back(m);
+              }
+              const char hint = byFile ? char('a' + i) : char('1' + i);
+              check(text.substr(0, 1) + hint + SquareName(to), hinted);
+            }
+          }
+        }
+        for (int fromFile = FileOf(to) - 1; fromFile <= FileOf(to) + 1; ++fromFile) {
+          if (fromFile < 0 || fromFile > 7) continue;
+          const std::string text =
+              (fromFile == FileOf(to) ? "" : std::string(1, char('a' + fromFile))) + SquareName(to);
+          std::vector<ChessMoveType> fits;
+          for (const ChessMoveType& m : legal) {
+            if (m.ToSquare == to && FileOf(m.FromSquare) == fromFile &&
+                WhiteCodeOf(GetPiece(board, m.FromSquare)) == kWhitePawn)
+              fits.push_back(m);
+          }
+          if (RankOf(to) != lastRank) {
+            check(text, fits);
+            continue;
+          }
+          check(text, {});
+          for (int promo = kWhiteKnight; promo <= kWhiteQueen; ++promo) {
+            std::vector<ChessMoveType> named;
+            for (const ChessMoveType& m : fits) {
+              if (WhiteCodeOf(m.PromotionPiece) == promo) named.push_back(m);
+            }
+            check(text + kPieceLetters[promo], named);
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(Notation, FailedReadingChangesNothingAndUnresolvedMovesAreRefused) {
@@ -427,6 +520,24 @@ TEST(Parser, TakeBackRecordsRestoreThePositionBeforeEachMove) {
       EXPECT_EQ(BoardAfterMove(game.boards[i], game.moves[i]), game.boards[i + 1]);
       ASSERT_EQ(ApplyUnMove(game.boards[i + 1], u), game.boards[i])
           << "seed " << seed << " ply " << i;
+    }
+  }
+}
+
+// A parser that reached a position by playing moves lists, resolves and
+// judges it exactly as a parser given that board afresh.
+TEST(Parser, PositionsReachedByMovesReadLikeTheSameBoardSetAfresh) {
+  for (std::uint32_t seed = 300; seed < 330; ++seed) {
+    const test::PlayedGame game = test::RandomGame(seed, 200);
+    TChessParser played;
+    for (std::size_t i = 0; i <= game.moves.size(); ++i) {
+      TChessParser fresh;
+      fresh.SetBoard(played.GetBoard());
+      ASSERT_EQ(played.MoveList(), fresh.MoveList()) << "seed " << seed << " ply " << i;
+      ASSERT_EQ(played.IsCheckmate(), fresh.IsCheckmate());
+      ASSERT_EQ(played.GetEPDString(), fresh.GetEPDString());
+      if (i == game.moves.size()) break;
+      ASSERT_TRUE(played.PlayMove(played.NotationFor(game.moves[i])));
     }
   }
 }

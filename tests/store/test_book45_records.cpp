@@ -332,6 +332,63 @@ TEST_F(PositionRecords, TwinsShareOneRow) {
   EXPECT_EQ(assessment, kNoNumericAssessment);
 }
 
+// Writing a position that has a row rewrites that whole row in place: every
+// column takes the new value (also back to empty), the row keeps its rowid.
+TEST_F(PositionRecords, RewritingARowReplacesEveryColumnInPlace) {
+  const ChessBoardType afterE4 = Fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -");
+  const ChessBoardType twin = Fen("rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  TPositionInformation first;
+  first.Board = InitialBoard();
+  book.UpdateEverything(first);
+  first.Board = afterE4;
+  first.StaticInformantRate = kWhiteAd;
+  first.BacksolvedInformantRate = kUnclear;
+  first.TotalVariationsInTree = 12;
+  first.NumericAssessment = 35;
+  first.Certainty = 4;
+  first.OpeningCode = "B00";
+  first.fComments = {"one", "two"};
+  first.fScriptCommands = {"script"};
+  first.NumberOfCandidates = 2;
+  first.CandidateArray[0].Move = Coordinate(afterE4, "e7e5");
+  first.CandidateArray[1].Move = Coordinate(afterE4, "c7c5");
+  first.NumberOfUnCandidates = 1;
+  first.UnCandidateArray[0] = MakeUnMove(InitialBoard(), Coordinate(InitialBoard(), "e2e4"));
+  book.UpdateEverything(first);
+  const std::int64_t rowid = RawInt(path, "SELECT max(rowid) FROM tMainPosition");
+
+  TPositionInformation second;
+  second.Board = twin;  // the same row, seen colour-reversed
+  second.StaticInformantRate = kEqual;
+  second.BacksolvedInformantRate = kEqual;
+  second.NumberOfCandidates = 1;
+  second.CandidateArray[0].Move = Coordinate(twin, "g1f3");
+  book.UpdateEverything(second);
+  EXPECT_EQ(book.NumberOfPositions(), 2);
+  {
+    sql::Connection raw(path, sql::OpenMode::kReadOnly);
+    sql::Statement s = raw.Prepare("SELECT rowid FROM tMainPosition WHERE fboard = :fboard");
+    s.Bind(":fboard", BoardKey(twin));
+    ASSERT_TRUE(s.Step());
+    EXPECT_EQ(s.Int(0), rowid);
+  }
+
+  TPositionInformation read;
+  read.Board = twin;
+  book.FillInEverything(read);
+  EXPECT_EQ(read.StaticInformantRate, kEqual);
+  EXPECT_EQ(read.BacksolvedInformantRate, kEqual);
+  EXPECT_EQ(read.TotalVariationsInTree, 1);
+  EXPECT_EQ(read.NumericAssessment, kNoNumericAssessment);
+  EXPECT_EQ(read.Certainty, 0);
+  EXPECT_EQ(read.OpeningCode, "");
+  EXPECT_TRUE(read.fComments.empty());
+  EXPECT_TRUE(read.fScriptCommands.empty());
+  ASSERT_EQ(read.NumberOfCandidates, 1);
+  EXPECT_TRUE(MovesAreEqual(read.CandidateArray[0].Move, Coordinate(twin, "g1f3")));
+  EXPECT_EQ(read.NumberOfUnCandidates, 0);
+}
+
 TEST_F(PositionRecords, ReadingAMissingPositionResetsOnlyTheCounts) {
   TPositionInformation r;
   r.Board = InitialBoard();
@@ -682,6 +739,22 @@ TEST_F(BatchMode, WritesBeforeAFailureStayAndTheBatchGoesOn) {
     EXPECT_EQ(Committed(), 0);
   }
   EXPECT_EQ(Committed(), 3);
+}
+
+// A batch runs with a page cache of its own size; the connection gets its
+// own back when the batch ends, also when the ebook closes in the middle.
+TEST_F(BatchMode, TheLargerPageCacheLastsAsLongAsTheBatch) {
+  const std::string outside = book.GetPragma("cache_size");
+  book.BeginBatch(10);
+  const std::string inside = book.GetPragma("cache_size");
+  EXPECT_LT(std::stoll(inside), -65536) << "at least 64 MiB while the batch runs";
+  book.UpdateEverything(Position(0));
+  book.EndBatch();
+  EXPECT_EQ(book.GetPragma("cache_size"), outside);
+  book.BeginBatch(10);
+  book.CloseDatabase();
+  book.OpenDatabase(path);
+  EXPECT_EQ(book.GetPragma("cache_size"), outside);
 }
 
 TEST_F(BatchMode, CloseAndDestructionCommit) {

@@ -71,6 +71,26 @@ TEST_F(SqliteLayer, NamedParametersRoundTripTextExactly) {
   EXPECT_TRUE(sql::TableExists(c, "t"));
 }
 
+// Text reads back as the UTF-8 that was bound, whatever encoding the file
+// keeps its text in.
+TEST_F(SqliteLayer, TextReadsBackAsUtf8InEveryFileEncoding) {
+  const std::string text = std::string("Caf\xc3\xa9 \xe2\x99\x9e\0x", 11);
+  for (const char* encoding : {"UTF-8", "UTF-16le", "UTF-16be"}) {
+    const std::string file = (dir / (std::string(encoding) + ".db")).string();
+    Connection c(file, OpenMode::kCreate);
+    c.Execute(std::string("PRAGMA encoding = '") + encoding + "'");
+    c.Execute("CREATE TABLE t (k TEXT PRIMARY KEY, v TEXT)");
+    c.Prepare("INSERT INTO t (k, v) VALUES (:k, :v)").Bind(":k", "a").Bind(":v", text).Run();
+    c.Prepare("INSERT INTO t (k, v) VALUES (:k, :v)").Bind(":k", "b").Bind(":v", "").Run();
+    Statement s = c.Prepare("SELECT v FROM t ORDER BY k");
+    ASSERT_TRUE(s.Step());
+    EXPECT_EQ(s.Text(0), text) << encoding;
+    EXPECT_EQ(s.TextView(0), text) << encoding;
+    ASSERT_TRUE(s.Step());
+    EXPECT_EQ(s.TextView(0), "") << encoding;
+  }
+}
+
 TEST_F(SqliteLayer, UnknownParameterOrColumnIsAnError) {
   Connection c = Make();
   Statement s = c.Prepare("SELECT v FROM t WHERE k = :k");
