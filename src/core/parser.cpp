@@ -88,15 +88,26 @@ void TChessParser::Resolve(const movegen::Move& m) {
   itsChessMove = ToChessMove(m);
   const bool pawn = WhiteCodeOf(fFast.sq[m.from]) == kWhitePawn;
   itsMoveIsCapturing = fFast.sq[m.to] != 0 || (pawn && (m.from & 7) != (m.to & 7));
-  movegen::Board after = fFast;
-  movegen::MakeMove(after, m);
-  itsMoveIsChecking = movegen::InCheck(after);
+  fResolvedFrom = fFast;
+  fResolved = m;
+  fCheckKnown = false;
   itsNotationIsOK = true;
+}
+
+bool TChessParser::MoveIsChecking() const {
+  if (!fCheckKnown) {
+    movegen::Board after = fResolvedFrom;
+    movegen::MakeMove(after, fResolved);
+    itsMoveIsChecking = movegen::InCheck(after);
+    fCheckKnown = true;
+  }
+  return itsMoveIsChecking;
 }
 
 bool TChessParser::NotationIsLegal() {
   itsNotationIsOK = false;
   itsMoveIsCapturing = itsMoveIsChecking = false;
+  fCheckKnown = true;
   itsChessMove = ChessMoveType{0, 0, 0, 1};
   SyncBoard();
   return ResolveText();
@@ -313,7 +324,7 @@ std::string TChessParser::NotationOf(int i) {
     text += target;
   }
   Resolve(fLegal[i]);
-  if (itsMoveIsChecking && fIndicateChecks) text += '+';
+  if (fIndicateChecks && MoveIsChecking()) text += '+';
   return text;
 }
 
@@ -321,6 +332,7 @@ std::string TChessParser::NotationFor(const ChessMoveType& move) {
   itsNotationIsOK = false;
   itsNotation.clear();
   itsMoveIsCapturing = itsMoveIsChecking = false;
+  fCheckKnown = true;
   if (move.FromSquare == move.ToSquare || IsOffBoard(move.FromSquare) ||
       IsOffBoard(move.ToSquare)) {
     return "";

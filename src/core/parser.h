@@ -54,7 +54,7 @@ class TChessParser {
   // EAssertionFailed without a successful resolution.
   ChessMoveType GetChessMove() const;
   bool MoveIsCapturing() const { return itsMoveIsCapturing; }
-  bool MoveIsChecking() const { return itsMoveIsChecking; }
+  bool MoveIsChecking() const;
   // Executes the resolved move; EAssertionFailed without one. Afterwards a new
   // resolution is needed for the next move.
   void MakeMoveNotation();
@@ -106,7 +106,11 @@ class TChessParser {
   std::string itsNotation = "Error";
   bool itsNotationIsOK = false;
   bool itsMoveIsCapturing = false;
-  bool itsMoveIsChecking = false;
+  // Whether the resolved move gives check is worked out when first asked.
+  mutable bool itsMoveIsChecking = false;
+  mutable bool fCheckKnown = true;
+  movegen::Board fResolvedFrom{};  // the position and move of the last resolution
+  movegen::Move fResolved{};
   SquareType fRefreshSquare1 = kNoSquare;
   SquareType fRefreshSquare2 = kNoSquare;
   TPieceLetters fLetters;

@@ -104,6 +104,7 @@ class TPGNImporter::Listener : public PGNMoveListener {
 
   void OnMove(const ChessBoardType& before, const ChessMoveType& move, int depth,
               int ply) override {
+    if (fImporter.KnowsCandidate(before, move)) return;
     TPositionInformation& info = fImporter.Load(before);
     if (HasCandidate(info, move, nullptr)) return;
     if (depth == 0 && !fFoundNoveltyForThisGame) {
@@ -200,6 +201,25 @@ bool TPGNImporter::StopRequested() {
   return fUserAskedToStop;
 }
 
+bool TPGNImporter::KnowsCandidate(const ChessBoardType& board, const ChessMoveType& move) {
+  fAbsent = false;
+  for (std::size_t i = 0; i < fCachedBoards.size(); ++i) {
+    if (fCachedBoards[i] == board) return HasCandidate(fCache[i]->info, move, nullptr);
+  }
+  // Most moves of a file imported again are known: for them the candidate
+  // moves are all that is read.
+  int count = 0;
+  if (!fBook.GetCandidatesForThisBoard(board, count, fCandidates)) {
+    fAbsent = true;
+    fAbsentBoard = board;
+    return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (MovesAreEqual(fCandidates[i].Move, move)) return true;
+  }
+  return false;
+}
+
 TPositionInformation& TPGNImporter::Load(const ChessBoardType& board) {
   for (std::size_t i = 0; i < fCachedBoards.size(); ++i) {
     if (fCachedBoards[i] == board) {
@@ -227,7 +247,19 @@ TPositionInformation& TPGNImporter::Load(const ChessBoardType& board) {
   info.Certainty = 0;
   info.OpeningCode.clear();
   info.Board = board;
-  fBook.FillInEverything(info);
+  if (fAbsent && fAbsentBoard == board) {
+    // Just found missing from the ebook: the record FillInEverything makes
+    // of a missing row, without reading again.
+    info.NumberOfCandidates = 0;
+    info.NumberOfUnCandidates = 0;
+    info.TotalVariationsInTree = 0;
+    info.NumericAssessment = kNoNumericAssessment;
+    info.fScriptCommands.clear();
+    info.fComments.clear();
+  } else {
+    fBook.FillInEverything(info);
+  }
+  fAbsent = false;
   fCachedBoards[slot] = board;
   fCachedRows[slot] = NormalizedBoard(board);
   fCache[slot]->used = ++fCacheClock;
@@ -240,12 +272,14 @@ void TPGNImporter::Forget(std::size_t slot) {
 }
 
 void TPGNImporter::ClearCache() {
+  fAbsent = false;
   fCache.clear();
   fCachedBoards.clear();
   fCachedRows.clear();
 }
 
 void TPGNImporter::Store(TPositionInformation& info) {
+  fAbsent = false;
   std::size_t written = fCache.size();
   for (std::size_t i = 0; i < fCache.size(); ++i) {
     if (&fCache[i]->info == &info) written = i;

@@ -119,6 +119,8 @@ class TPGNImporter {
   void UpdateTheScreenCounters(TPGNGameReader* reader, const PGNGameHeader* header);
   // Records, with the few last written kept in memory so that a record
   // written a moment ago is not read again.
+  // True when the position has the move among its candidates already.
+  bool KnowsCandidate(const ChessBoardType& board, const ChessMoveType& move);
   TPositionInformation& Load(const ChessBoardType& board);
   void Store(TPositionInformation& info);
   void Forget(std::size_t slot);
@@ -148,6 +150,11 @@ class TPGNImporter {
   std::vector<ChessBoardType> fCachedBoards;
   std::vector<ChessBoardType> fCachedRows;
   std::uint64_t fCacheClock = 0;
+  // Candidates read by KnowsCandidate, and the board it last found missing
+  // from the ebook (valid until the next load or write).
+  TCandidateArray fCandidates;
+  bool fAbsent = false;
+  ChessBoardType fAbsentBoard;
 
   mutable std::mutex fProgressMutex;
   TPGNImportProgress fLastProgress;

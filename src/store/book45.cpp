@@ -25,8 +25,13 @@ namespace {
 
 constexpr const char* kUnit = "Book45";
 constexpr std::size_t kMaxBoardNameLength = 41;
-// The page cache of a batch, in KiB.
-constexpr std::int64_t kBatchCacheKiB = 256 * 1024;
+// While a batch runs: the page cache in KiB, how much changed pages may
+// take before they are written out ahead of the commit (KiB), and how much
+// of the file is mapped into memory (bytes; SQLite's own limit is a little
+// below 2 GiB).
+constexpr std::int64_t kBatchCacheKiB = 32 * 1024;
+constexpr std::int64_t kBatchChangedKiB = 256 * 1024;
+constexpr std::int64_t kBatchMapBytes = std::int64_t(2) << 30;
 
 // Stores that are connected to a file, so that creating an ebook never
 // deletes a file another store holds.
@@ -169,10 +174,21 @@ void TBook45::BeginBatch(int writesPerCommit) {
   TAV_ASSERT(!InBatch(), "BeginBatch() a batch is already running.", kUnit);
   TAV_ASSERT(!fConnection.InTransaction(), "BeginBatch() a transaction is already open.", kUnit);
   Shown([&] {
-    // Bulk work touches pages all over the file: a page cache far larger
-    // than SQLite's default keeps most of them in memory while it runs.
+    // Bulk work touches pages all over the file. Reads come straight from
+    // the file mapped into memory, changed pages stay in memory until the
+    // commit (up to a large limit), and the page cache for the rest can stay
+    // small.
     fCacheSizeOutsideBatch = fConnection.QueryInt("PRAGMA cache_size");
+    fMapSizeOutsideBatch = fConnection.QueryInt("PRAGMA mmap_size");
+    const std::int64_t pageSize =
+        std::max<std::int64_t>(512, fConnection.QueryInt("PRAGMA page_size"));
+    // SQLite also reads the spill figure as a flag from its lowest byte: a
+    // multiple of 256 would switch spilling off altogether.
+    std::int64_t spillPages = std::max<std::int64_t>(1, kBatchChangedKiB * 1024 / pageSize);
+    if (spillPages % 256 == 0) --spillPages;
     fConnection.Execute("PRAGMA cache_size=" + std::to_string(-kBatchCacheKiB));
+    fConnection.Execute("PRAGMA cache_spill=" + std::to_string(spillPages));
+    fConnection.Execute("PRAGMA mmap_size=" + std::to_string(kBatchMapBytes));
     fConnection.Execute(fConnection.IsReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE");
   });
   fBatchSize = std::max(1, writesPerCommit);
@@ -186,6 +202,8 @@ void TBook45::EndBatch() {
   Shown([&] {
     const auto restoreCache = [&] {
       fConnection.Execute("PRAGMA cache_size=" + std::to_string(fCacheSizeOutsideBatch));
+      fConnection.Execute("PRAGMA cache_spill=1");  // spilling beyond cache_size, as by default
+      fConnection.Execute("PRAGMA mmap_size=" + std::to_string(fMapSizeOutsideBatch));
     };
     try {
       if (fConnection.InTransaction()) fConnection.Execute("COMMIT");
@@ -814,6 +832,24 @@ bool TBook45::GetBacksolveInformationForThisBoard(const ChessBoardType& board,
     rate = r;
     totalVariations = variations;
     numericAssessment = assessment;
+    return true;
+  });
+}
+
+bool TBook45::GetCandidatesForThisBoard(const ChessBoardType& board, int& count,
+                                        TCandidateArray& candidates) {
+  TNormalization n;
+  const std::string key = NormalizedKey(board, &n);
+  count = 0;
+  return Shown([&] {
+    static const std::string kSelect =
+        "SELECT fcandidate_moves FROM tMainPosition WHERE fboard = :fboard";
+    sql::Statement s = fConnection.Prepare(kSelect);
+    s.BindUncopied(":fboard", key);
+    if (!s.Step()) return false;
+    const int found = DecodeCandidates(s.TextView(0), n, candidates);
+    RequireNoSecondRow(s, "GetCandidatesForThisBoard");
+    count = found;
     return true;
   });
 }

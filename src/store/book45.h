@@ -108,6 +108,12 @@ class TBook45 {
   // false, kNoRate, 0 variations, numericAssessment left unchanged.
   bool GetBacksolveInformationForThisBoard(const ChessBoardType& board, InformantRateType& rate,
                                            int& numericAssessment, std::uint16_t& totalVariations);
+  // The candidate moves (with their symbols and colour marks) of a position
+  // in the shown frame, read without the rest of its row; the other fields
+  // of each candidate are reset as FillInEverything resets them. Without a
+  // row: false and count 0.
+  bool GetCandidatesForThisBoard(const ChessBoardType& board, int& count,
+                                 TCandidateArray& candidates);
   std::int64_t NumberOfPositions();
   // Opening code and description from the first comment line of the
   // position ("B20 Sicilian Defence"); both empty when there is none.
@@ -195,6 +201,7 @@ class TBook45 {
   int fBatchSize = 0;
   int fBatchWrites = 0;
   std::int64_t fCacheSizeOutsideBatch = 0;
+  std::int64_t fMapSizeOutsideBatch = 0;
 };
 
 // Keeps a batch open for its scope; ends it (committing) when it goes.

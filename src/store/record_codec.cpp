@@ -33,20 +33,19 @@ int Decode(char c) {
   throw EDatabaseProblem(text);
 }
 
-// Splits at "~"; an empty text has no snippets.
-std::vector<std::string_view> Snippets(std::string_view text) {
-  std::vector<std::string_view> parts;
-  if (text.empty()) return parts;
-  parts.reserve(std::size_t(std::count(text.begin(), text.end(), kSnippetSeparator)) + 1);
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find(kSnippetSeparator, start);
-    parts.push_back(
-        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  return parts;
+// Snippets are separated by "~"; an empty text has none.
+std::size_t SnippetCount(std::string_view text) {
+  return text.empty() ? 0
+                      : std::size_t(std::count(text.begin(), text.end(), kSnippetSeparator)) + 1;
+}
+
+// The snippet that begins at `start`; `start` moves on to the next one.
+std::string_view NextSnippet(std::string_view text, std::size_t& start) {
+  const std::size_t end = text.find(kSnippetSeparator, start);
+  const std::string_view part =
+      text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  start = end == std::string_view::npos ? text.size() : end + 1;
+  return part;
 }
 
 char YesNo(bool b) {
@@ -120,13 +119,14 @@ std::string EncodeCandidates(const TCandidateRecord* candidates, int count,
 }
 
 int DecodeCandidates(std::string_view text, const TNormalization& n, TCandidateArray& candidates) {
-  const std::vector<std::string_view> parts = Snippets(text);
-  if (parts.size() > candidates.size())
-    Damaged("TBook45.FillInEverything() found " + std::to_string(parts.size()) +
+  const std::size_t count = SnippetCount(text);
+  if (count > candidates.size())
+    Damaged("TBook45.FillInEverything() found " + std::to_string(count) +
             " candidates, more than " + std::to_string(candidates.size()) +
             ". The database is damaged.");
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string_view p = parts[i];
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view p = NextSnippet(text, start);
     if (p.size() < 5 || p[4] != kCandidateEnd)
       Damaged("TBook45.FillInEverything() is missing a delimiter in the candidate field.");
     TCandidateRecord& c = candidates[i];
@@ -162,7 +162,7 @@ int DecodeCandidates(std::string_view text, const TNormalization& n, TCandidateA
     c.NumericAssessment = kNoNumericAssessment;
     c.TrainingHowManyInARowCorrect = 0;
   }
-  return int(parts.size());
+  return int(count);
 }
 
 std::string EncodeUnCandidates(const TUnMove* unMoves, int count, const TNormalization& n) {
@@ -210,11 +210,11 @@ int DecodeUnCandidates(std::string_view text, const TNormalization& n, TUnCandid
     Damaged("TBook45.FillInEverything() found " + std::to_string(count) +
             " uncandidates, more than " + std::to_string(unMoves.size()) +
             ". The database is damaged.");
-  const std::vector<std::string_view> parts = Snippets(text);
-  if (parts.size() != count)
+  if (SnippetCount(text) != count)
     Damaged("FillInEverything() - theCandidateSnippet is the wrong length.");
+  std::size_t start = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view p = parts[i];
+    const std::string_view p = NextSnippet(text, start);
     if (p.size() != std::size_t(kUnCandidateSnippetLength))
       Damaged("FillInEverything() - theCandidateSnippet is the wrong length.");
     const auto square = [&](char c, bool mayBeBlank, SquareType& out) {

@@ -286,9 +286,16 @@ TEST(Notation, CaptureAndCheckMarksFollowTheFlags) {
   EXPECT_EQ(p.NotationFor(Mv("c4", "f7")), "Bf7+");
   p.SetIndicateChecks(false);
   EXPECT_EQ(p.NotationFor(Mv("c4", "f7")), "Bf7");
-  // The move stays resolved after NotationFor and can be played.
+  // The move stays resolved after NotationFor and can be played; the flags
+  // keep describing it after it was played.
   p.MakeMoveNotation();
   EXPECT_EQ(p.PieceOnSquare(Sq("f7")), kWhiteBishop);
+  EXPECT_TRUE(p.MoveIsCapturing());
+  EXPECT_TRUE(p.MoveIsChecking());
+  p.SetNotation("Kxf7");
+  ASSERT_TRUE(p.NotationIsLegal());
+  EXPECT_TRUE(p.MoveIsCapturing());
+  EXPECT_FALSE(p.MoveIsChecking());
 }
 
 TEST(Notation, CoordinateMovesReadPromotionLettersWhateverThePieceLetters) {

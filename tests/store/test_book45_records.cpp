@@ -213,6 +213,18 @@ TEST_F(PositionRecords, FullRecordsReadBackInEveryTwinFrame) {
         EXPECT_EQ(b.Rate, kNoRate);
         EXPECT_EQ(b.NumericAssessment, kNoNumericAssessment);
       }
+      // The candidates alone read the same.
+      TCandidateArray alone;
+      int count = -1;
+      ASSERT_TRUE(book.GetCandidatesForThisBoard(twin, count, alone));
+      ASSERT_EQ(count, r.NumberOfCandidates);
+      for (int i = 0; i < count; ++i) {
+        EXPECT_TRUE(MovesAreEqual(alone[i].Move, r.CandidateArray[i].Move)) << i;
+        EXPECT_EQ(alone[i].Move.Diacritic, r.CandidateArray[i].Move.Diacritic) << i;
+        EXPECT_EQ(alone[i].GreenHighlight, r.CandidateArray[i].GreenHighlight) << i;
+        EXPECT_EQ(alone[i].YellowHighlight, r.CandidateArray[i].YellowHighlight) << i;
+        EXPECT_EQ(alone[i].RedHighlight, r.CandidateArray[i].RedHighlight) << i;
+      }
       ASSERT_EQ(r.NumberOfUnCandidates, w.NumberOfUnCandidates);
       for (int i = 0; i < r.NumberOfUnCandidates; ++i) {
         // Taking the move back from the twin gives the twin of the predecessor.
@@ -323,6 +335,12 @@ TEST_F(PositionRecords, TwinsShareOneRow) {
   EXPECT_TRUE(book.BoardExists(Fen("3k4/8/8/8/8/8/4P3/4K3 w - -")));
   EXPECT_FALSE(book.BoardExists(Fen("r3k3/8/8/8/8/8/4P3/4K3 w q -")));
   EXPECT_EQ(book.NumberOfPositions(), 2);
+
+  TCandidateArray candidates;
+  int count = 5;
+  EXPECT_FALSE(
+      book.GetCandidatesForThisBoard(Fen("4k3/8/8/8/8/8/8/R3K3 w - -"), count, candidates));
+  EXPECT_EQ(count, 0);
 
   // A position not in the ebook: false, no rate, 0 variations, assessment untouched.
   EXPECT_FALSE(book.GetBacksolveInformationForThisBoard(Fen("4k3/8/8/8/8/8/8/R3K3 w - -"), rate,
@@ -601,6 +619,11 @@ TEST_F(PositionRecords, ImpossibleRowCountsAreAssertions) {
   const std::vector<std::pair<std::string, std::function<void()>>> ops = {
       {"BoardExists", [&] { book.BoardExists(InitialBoard()); }},
       {"FillInEverything", [&] { book.FillInEverything(r); }},
+      {"GetCandidatesForThisBoard",
+       [&] {
+         int count = 0;
+         book.GetCandidatesForThisBoard(InitialBoard(), count, r.CandidateArray);
+       }},
   };
   for (const auto& [name, op] : ops) {
     try {
@@ -741,20 +764,31 @@ TEST_F(BatchMode, WritesBeforeAFailureStayAndTheBatchGoesOn) {
   EXPECT_EQ(Committed(), 3);
 }
 
-// A batch runs with a page cache of its own size; the connection gets its
-// own back when the batch ends, also when the ebook closes in the middle.
-TEST_F(BatchMode, TheLargerPageCacheLastsAsLongAsTheBatch) {
-  const std::string outside = book.GetPragma("cache_size");
+// A batch runs with settings of its own: the file mapped into memory and
+// room for many changed pages before any is written ahead of the commit.
+// The connection gets its own settings back when the batch ends, also when
+// the ebook closes in the middle.
+TEST_F(BatchMode, MemorySettingsLastAsLongAsTheBatch) {
+  const auto settings = [&] {
+    sql::Connection& c = book.Connection();
+    return std::vector<std::int64_t>{c.QueryInt("PRAGMA cache_size"),
+                                     c.QueryInt("PRAGMA mmap_size"),
+                                     c.QueryInt("PRAGMA cache_spill")};
+  };
+  const std::vector<std::int64_t> outside = settings();
   book.BeginBatch(10);
-  const std::string inside = book.GetPragma("cache_size");
-  EXPECT_LT(std::stoll(inside), -65536) << "at least 64 MiB while the batch runs";
-  book.UpdateEverything(Position(0));
+  const std::vector<std::int64_t> inside = settings();
+  EXPECT_GT(inside[1], 256 << 20) << "mapped";
+  EXPECT_GT(inside[2] * book.Connection().QueryInt("PRAGMA page_size"), 128 << 20)
+      << "changed pages kept";
+  for (int i = 0; i < 25; ++i) book.UpdateEverything(Position(i));
   book.EndBatch();
-  EXPECT_EQ(book.GetPragma("cache_size"), outside);
+  EXPECT_EQ(Committed(), 25);
+  EXPECT_EQ(settings(), outside);
   book.BeginBatch(10);
   book.CloseDatabase();
   book.OpenDatabase(path);
-  EXPECT_EQ(book.GetPragma("cache_size"), outside);
+  EXPECT_EQ(settings(), outside);
 }
 
 TEST_F(BatchMode, CloseAndDestructionCommit) {
