@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <string_view>
 
 #include "core/board_key.h"
 #include "core/codes.h"
@@ -201,10 +203,58 @@ bool TPGNImporter::StopRequested() {
   return fUserAskedToStop;
 }
 
+// Rows written by this import, kept (when the ebook had no positions before
+// it) as a Bloom filter of their normalised boards: a row it has never seen
+// does not exist, and finding that out needs no read. A false "maybe" only
+// costs the read.
+void TPGNImporter::StartWrittenRows(bool ebookWasEmpty, std::int64_t fileSize) {
+  fWrittenRows.clear();
+  if (!ebookWasEmpty) return;
+  // About two bits per byte of PGN (ten and more per position), at most 64 MiB.
+  const std::int64_t bits = std::clamp<std::int64_t>(fileSize * 2, 1 << 16, std::int64_t(1) << 29);
+  fWrittenRows.assign(std::size_t(bits / 64), 0);
+}
+
+namespace {
+constexpr int kRowHashes = 3;
+// The filter bits of a row: double hashing from one 64-bit hash.
+template <class F>
+void ForEachRowBit(const ChessBoardType& row, std::size_t words, F&& f) {
+  const std::uint64_t h = std::hash<std::string_view>{}(
+      std::string_view(reinterpret_cast<const char*>(&row), sizeof row));
+  const std::uint64_t step = (h >> 32) | 1;
+  const std::uint64_t bits = std::uint64_t(words) * 64;
+  for (int i = 0; i < kRowHashes; ++i) {
+    const std::uint64_t bit = (h + std::uint64_t(i) * step) % bits;
+    f(bit / 64, std::uint64_t(1) << (bit % 64));
+  }
+}
+}  // namespace
+
+void TPGNImporter::NoteWrittenRow(const ChessBoardType& row) {
+  if (fWrittenRows.empty()) return;
+  ForEachRowBit(row, fWrittenRows.size(),
+                [&](std::size_t word, std::uint64_t mask) { fWrittenRows[word] |= mask; });
+}
+
+bool TPGNImporter::RowMayExist(const ChessBoardType& row) const {
+  if (fWrittenRows.empty()) return true;
+  bool seen = true;
+  ForEachRowBit(row, fWrittenRows.size(), [&](std::size_t word, std::uint64_t mask) {
+    seen = seen && (fWrittenRows[word] & mask) != 0;
+  });
+  return seen;
+}
+
 bool TPGNImporter::KnowsCandidate(const ChessBoardType& board, const ChessMoveType& move) {
   fAbsent = false;
   for (std::size_t i = 0; i < fCachedBoards.size(); ++i) {
     if (fCachedBoards[i] == board) return HasCandidate(fCache[i]->info, move, nullptr);
+  }
+  if (!fWrittenRows.empty() && !RowMayExist(NormalizedBoard(board))) {
+    fAbsent = true;
+    fAbsentBoard = board;
+    return false;
   }
   // Most moves of a file imported again are known: for them the candidate
   // moves are all that is read.
@@ -291,6 +341,7 @@ void TPGNImporter::Store(TPositionInformation& info) {
     if (written < fCache.size()) Forget(written);
     throw;
   }
+  NoteWrittenRow(written < fCache.size() ? fCachedRows[written] : NormalizedBoard(info.Board));
   if (written == fCache.size()) return;
   // A twin (the same row seen in another frame) read before this write is
   // out of date now; it is read again when it is needed.
@@ -463,6 +514,7 @@ void TPGNImporter::Run() {
   if (fSummary.FileSize == 0) return;
   TBook45Batch batch(fBook, kWritesPerCommit);
   Totals totals{*this, reader, fBook.NumberOfPositions()};
+  StartWrittenRows(totals.positionsBefore == 0, fSummary.FileSize);
 
   while (!StopRequested() && reader.NextGame()) {
     const PGNGameHeader& header = reader.Header();

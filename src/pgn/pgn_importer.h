@@ -121,6 +121,9 @@ class TPGNImporter {
   // written a moment ago is not read again.
   // True when the position has the move among its candidates already.
   bool KnowsCandidate(const ChessBoardType& board, const ChessMoveType& move);
+  void StartWrittenRows(bool ebookWasEmpty, std::int64_t fileSize);
+  void NoteWrittenRow(const ChessBoardType& row);
+  bool RowMayExist(const ChessBoardType& row) const;
   TPositionInformation& Load(const ChessBoardType& board);
   void Store(TPositionInformation& info);
   void Forget(std::size_t slot);
@@ -155,6 +158,9 @@ class TPGNImporter {
   TCandidateArray fCandidates;
   bool fAbsent = false;
   ChessBoardType fAbsentBoard;
+  // Bloom filter of the rows written, when the ebook started without
+  // positions (empty otherwise).
+  std::vector<std::uint64_t> fWrittenRows;
 
   mutable std::mutex fProgressMutex;
   TPGNImportProgress fLastProgress;

@@ -513,6 +513,39 @@ TEST(PGNImport, TwinPositionsShareOneRecordAndNoWriteIsLost) {
   EXPECT_EQ(e.Book().NumberOfPositions(), 3);
 }
 
+// An import into an ebook without positions skips reading positions it has
+// not written itself; the same games imported into an ebook that holds a
+// position already (where every position is read) give the same tree.
+TEST(PGNImport, AnEmptyEbookEndsWithTheSameTreeAsAFilledOne) {
+  // Positions come back after many others, so that the importer no longer
+  // holds them in memory, and by transposition.
+  std::string games =
+      "[Event \"a\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 {Ruy} 4. Ba4 Nf6 1-0\n\n"
+      "[Event \"d\"]\n\n1. d4 Nf6 2. c4 e6 3. Nc3 Bb4 $14 *\n\n";
+  for (const char* filler :
+       {"a3 a6 b3 b6 c3 c6 f3 f6", "h3 h6 g3 g6 f3 f6 c3 c6", "Na3 Na6 Rb1 Rb8 Ra1 Ra8 Nb1 Nb8",
+        "b4 b5 a4 a5 h4 h5 g4 g5", "g3 g6 Bg2 Bg7 Nh3 Nh6 O-O O-O", "c4 c5 Nc3 Nc6 g3 g6 Bg2 Bg7",
+        "e3 e6 d3 d6 Ne2 Ne7 Nd2 Nd7"}) {
+    games += std::string("[Event \"filler\"]\n\n") + filler + " *\n\n";
+  }
+  games +=
+      "[Event \"b\"]\n\n1. Nf3 Nc6 2. e4 e5 3. Bb5 $1 Nf6 (3... a6 4. Bxc6) 0-1\n\n"
+      "[Event \"c\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 d6 1/2-1/2\n\n"
+      "[Event \"e\"]\n\n1. c4 e6 2. d4 Nf6 3. Nc3 Bb4 4. Qc2 {Classical} *\n";
+  Ebook empty;
+  Ebook filled;
+  TPositionInformation elsewhere;
+  elsewhere.Board = BoardAfter("", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+  filled.Book().UpdateEverything(elsewhere);
+  for (Ebook* e : {&empty, &filled}) ASSERT_TRUE(e->Import(games).FinishedProperly);
+  const auto a = test::TreeView(empty.Book(), InitialBoard());
+  EXPECT_GT(a.size(), 60u);
+  EXPECT_EQ(a, test::TreeView(filled.Book(), InitialBoard()));
+  EXPECT_EQ(empty.Book().NumberOfPositions() + 1, filled.Book().NumberOfPositions());
+  EXPECT_EQ(empty.Candidates("e4 e5 Nf3 Nc6 Bb5"), "a6 Nf6");
+  EXPECT_EQ(empty.Candidates("e4 e5 Nf3 Nc6 Bb5 a6 Ba4"), "Nf6 d6");
+}
+
 TEST(PGNImport, ACommentThatCannotBeStoredIsReportedOnceAndTheErrorEndsTheImport) {
   Ebook e;
   e.Book().SetReadOnly(true);
