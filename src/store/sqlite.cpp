@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <unordered_map>
@@ -27,7 +26,7 @@ struct ConnectionCore {
   sqlite3* db = nullptr;
   std::string path;
   std::unordered_map<std::string, std::shared_ptr<StatementText>> texts;
-  int savepointCounter = 0;
+  int savepointDepth = 0;  // savepoints of Transaction guards now open
 
   void CloseDb() noexcept {
     for (auto& [sql, text] : texts) {
@@ -361,20 +360,28 @@ std::size_t Connection::CachedStatementCount() const {
 
 // ---- Transaction ----
 
-Transaction::Transaction(Connection& connection) : fConnection(connection) {
-  static std::atomic<unsigned> counter{0};
-  fName = "tav_" + std::to_string(++counter);
+// Savepoints are named by their nesting depth on the connection, so that the
+// statements of every transaction come back from the cache instead of piling
+// up in it with a new name each time.
+Transaction::Transaction(Connection& connection)
+    : fConnection(connection), fCore(connection.fCore) {
+  if (!fCore) throw SqliteError("The database is not open.", SQLITE_MISUSE, "SAVEPOINT");
+  fName = "tav_" + std::to_string(fCore->savepointDepth + 1);
   fConnection.Execute("SAVEPOINT " + fName);
+  ++fCore->savepointDepth;
 }
 
 void Transaction::Commit() {
   if (fDone) return;
   fConnection.Execute("RELEASE SAVEPOINT " + fName);
   fDone = true;
+  --fCore->savepointDepth;
 }
 
 Transaction::~Transaction() {
-  if (fDone || !fConnection.IsOpen()) return;
+  if (fDone) return;
+  --fCore->savepointDepth;
+  if (!fConnection.IsOpen()) return;
   try {
     fConnection.Execute("ROLLBACK TO SAVEPOINT " + fName);
     fConnection.Execute("RELEASE SAVEPOINT " + fName);

@@ -142,6 +142,7 @@ class Connection {
   sqlite3* Handle() const;
 
  private:
+  friend class Transaction;
   std::shared_ptr<ConnectionCore> fCore;
 };
 
@@ -157,6 +158,7 @@ class Transaction {
 
  private:
   Connection& fConnection;
+  std::shared_ptr<ConnectionCore> fCore;  // the connection's file when the guard began
   std::string fName;
   bool fDone = false;
 };

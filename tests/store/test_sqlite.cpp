@@ -172,6 +172,34 @@ TEST_F(SqliteLayer, TransactionsCommitRollBackAndNest) {
   EXPECT_FALSE(s.Step());
 }
 
+// Every transaction, nested or not, committed or rolled back, runs on the
+// statements the cache already holds: a long session does not pile them up.
+TEST_F(SqliteLayer, TransactionsReuseTheirCachedStatements) {
+  Connection c = Make();
+  const auto run = [&](int i) {
+    Transaction outer(c);
+    c.Prepare("INSERT INTO t (k, v) VALUES (:k, :v)")
+        .Bind(":k", std::to_string(i))
+        .Bind(":v", i)
+        .Run();
+    {
+      Transaction inner(c);
+      c.Execute("UPDATE t SET v = v + 1");
+      if (i % 2 == 0) inner.Commit();
+    }
+    if (i % 3 != 0) outer.Commit();
+  };
+  run(1);
+  run(2);
+  run(3);
+  const std::size_t cached = c.CachedStatementCount();
+  for (int i = 4; i < 60; ++i) run(i);
+  EXPECT_EQ(c.CachedStatementCount(), cached);
+  EXPECT_FALSE(c.InTransaction());
+  // Rows of every third round were rolled back with their outer transaction.
+  EXPECT_EQ(c.QueryInt("SELECT count(*) FROM t"), 59 - 59 / 3);
+}
+
 TEST_F(SqliteLayer, CommittedDataIsSeenByAnotherConnection) {
   Connection c = Make();
   Transaction t(c);
