@@ -198,9 +198,10 @@ class RtfReader {
   }
 
   void Unicode(std::int64_t parameter) {
-    // The value is a signed 16-bit number; larger ones are taken as given.
-    char32_t c = parameter < 0 ? char32_t(parameter + 65536) : char32_t(parameter);
-    if (c > 0x10FFFF) c = 0xFFFD;
+    // The value is a signed 16-bit number; anything outside is damage.
+    char32_t c = 0xFFFD;
+    if (parameter >= -32768 && parameter < 0) c = char32_t(parameter + 65536);
+    if (parameter >= 0 && parameter <= 65535) c = char32_t(parameter);
     if (c >= 0xD800 && c <= 0xDBFF) {
       FlushSurrogate();
       if (!fGroup.skip) fHighSurrogate = c;
