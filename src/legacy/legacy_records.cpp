@@ -18,6 +18,17 @@ std::uint16_t Word(std::string_view r, std::size_t at) {
   return std::uint16_t(Byte(r, at) | (Byte(r, at + 1) << 8));
 }
 
+// Boards and take-back records name their flags alike.
+template <class T>
+void ApplyRightsWordTo(std::uint16_t word, T& target) {
+  target.WhiteCanCastleKingside = word & 1;
+  target.WhiteCanCastleQueenside = word & 2;
+  target.BlackCanCastleKingside = word & 4;
+  target.BlackCanCastleQueenside = word & 8;
+  target.WhiteOnMove = word & 16;
+  target.EnPassantSquare = SquareType(std::int8_t(word >> 8));
+}
+
 }  // namespace
 
 std::string LegacyBoardKey(const TLegacyBoard& board) {
@@ -35,21 +46,11 @@ std::uint16_t RightsWordOf(const TLegacyBoard& board) {
 }
 
 void ApplyRightsWord(std::uint16_t word, ChessBoardType& board) {
-  board.WhiteCanCastleKingside = word & 1;
-  board.WhiteCanCastleQueenside = word & 2;
-  board.BlackCanCastleKingside = word & 4;
-  board.BlackCanCastleQueenside = word & 8;
-  board.WhiteOnMove = word & 16;
-  board.EnPassantSquare = SquareType(std::int8_t(word >> 8));
+  ApplyRightsWordTo(word, board);
 }
 
 void ApplyRightsWord(std::uint16_t word, TUnMove& unMove) {
-  unMove.WhiteCanCastleKingside = word & 1;
-  unMove.WhiteCanCastleQueenside = word & 2;
-  unMove.BlackCanCastleKingside = word & 4;
-  unMove.BlackCanCastleQueenside = word & 8;
-  unMove.WhiteOnMove = word & 16;
-  unMove.EnPassantSquare = SquareType(std::int8_t(word >> 8));
+  ApplyRightsWordTo(word, unMove);
 }
 
 std::uint16_t RightsWordFrom(bool whiteOnMove, bool whiteKingside, bool whiteQueenside,
