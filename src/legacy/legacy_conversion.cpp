@@ -140,10 +140,6 @@ int CertaintyFromLegacy(int legacyCertainty) {
   return legacyCertainty >= 0 && legacyCertainty <= 3 ? 3 - legacyCertainty : 0;
 }
 
-int CertaintyToLegacy(int certainty) {
-  return certainty >= 0 && certainty <= 3 ? 3 - certainty : 3;
-}
-
 std::vector<std::string> TLegacyConversionReport::SummaryLines(std::size_t maxProblems) const {
   std::vector<std::string> lines;
   const auto count = [&](std::int64_t n, const std::string& text) {

@@ -95,8 +95,6 @@ class TLegacyConversion {
 // The legacy certainty (0 sure .. 3 never rated) on the current scale
 // (3 sure .. 0 never rated); values outside 0..3 give 0.
 int CertaintyFromLegacy(int legacyCertainty);
-// And back, for writers of older ebooks: values outside 0..3 give 3.
-int CertaintyToLegacy(int certainty);
 
 // Creates a new ebook at newFileName holding the record of the standard
 // starting position, as a new ebook window writes it, and leaves it open
