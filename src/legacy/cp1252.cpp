@@ -56,27 +56,4 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
-bool Utf8ToCp1252(std::string_view utf8, std::string& bytes) {
-  bytes.clear();
-  bool all = true;
-  for (char32_t c : DecodeUtf8(std::string(utf8))) {
-    if (c < 0x80) {
-      bytes += char(c);
-      continue;
-    }
-    const auto& half = UpperHalf();
-    int found = -1;
-    for (int i = 0; i < 128 && found < 0; ++i) {
-      if (half[i] == c) found = i;
-    }
-    if (found < 0) {
-      bytes += '?';
-      all = false;
-    } else {
-      bytes += char(0x80 + found);
-    }
-  }
-  return all;
-}
-
 }  // namespace tav::legacy

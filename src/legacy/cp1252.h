@@ -10,8 +10,5 @@ namespace tav::legacy {
 // give the C1 control of the same value.
 char32_t Cp1252CodePoint(unsigned char byte);
 std::string Cp1252ToUtf8(std::string_view bytes);
-// UTF-8 text as Windows-1252 bytes; a character the code page lacks becomes
-// "?" and makes the result false.
-bool Utf8ToCp1252(std::string_view utf8, std::string& bytes);
 
 }  // namespace tav::legacy

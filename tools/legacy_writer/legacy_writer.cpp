@@ -144,6 +144,20 @@ std::string NameKey(const std::string& name) {
   return name.substr(0, name_layout::kKeyLength);
 }
 
+bool Utf8ToCp1252(std::string_view utf8, std::string& bytes) {
+  bytes.clear();
+  bool all = true;
+  for (char32_t c : DecodeUtf8(std::string(utf8))) {
+    int byte = c < 0x80 ? int(c) : -1;
+    for (int b = 0x80; b < 0x100 && byte < 0; ++b) {
+      if (Cp1252CodePoint(static_cast<unsigned char>(b)) == c) byte = b;
+    }
+    all &= byte >= 0;
+    bytes += byte >= 0 ? char(byte) : '?';
+  }
+  return all;
+}
+
 int CertaintyToLegacy(int certainty) {
   return certainty >= 0 && certainty <= 3 ? 3 - certainty : 3;
 }

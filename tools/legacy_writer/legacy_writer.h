@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "legacy/legacy_records.h"
@@ -50,6 +51,10 @@ struct TLegacyName {
 std::string EncodeNameRecord(const TLegacyName& name);
 // The index key of a name: its first 41 bytes.
 std::string NameKey(const std::string& name);
+
+// UTF-8 text as Windows-1252 bytes; a character the code page lacks becomes
+// "?" and makes the result false.
+bool Utf8ToCp1252(std::string_view utf8, std::string& bytes);
 
 // A legacy certainty from a current one (0..3 reversed; others give 3).
 int CertaintyToLegacy(int certainty);
