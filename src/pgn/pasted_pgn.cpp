@@ -22,9 +22,9 @@ bool IsPrivateFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 TPastedPGNFile::TPastedPGNFile(const std::filesystem::path& temporaryFolder,
-                               const std::string& text) {
+                               const std::string& text, const std::string& prefix) {
   if (!IsPrivateFolder(temporaryFolder)) throw EFileProblem(kCannotCreate);
-  std::string name = (temporaryFolder / "CLIPBRD-XXXXXX.PGN").string();
+  std::string name = (temporaryFolder / (prefix + "-XXXXXX.PGN")).string();
   const int fd = ::mkstemps(name.data(), 4);
   if (fd < 0) throw EFileProblem(kCannotCreate);
   fPath = name;

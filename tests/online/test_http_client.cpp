@@ -1,0 +1,183 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <future>
+
+#include "fake_server.h"
+#include "online/http_client.h"
+#include "support.h"
+
+namespace tav::online::test {
+namespace {
+
+using tav::test::ReadFile;
+using tav::test::TempDir;
+
+THttpLimits Short(int totalMs = 5000, std::int64_t maxBytes = 1 << 20) {
+  return THttpLimits{2000, totalMs, maxBytes};
+}
+
+TEST(HttpClient, GetsTheBodyAndNamesTheProgram) {
+  FakeServer server;
+  server.Serve("/hello", 200, "one\ntwo\n");
+  TCurlHttpClient client("tavolin/0.1.0 (build 126)");
+  std::string body;
+  const THttpResult r = GetToString(client, server.Address() + "/hello", Short(), body);
+  ASSERT_TRUE(r.Ok()) << r.Message;
+  EXPECT_EQ(r.Status, 200);
+  EXPECT_EQ(r.Bytes, 8);
+  EXPECT_EQ(body, "one\ntwo\n");
+  EXPECT_EQ(server.LastUserAgent(), "tavolin/0.1.0 (build 126)");
+
+  // Into a file, and a redirect on the way.
+  server.Server().Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("/hello");
+  });
+  TempDir dir;
+  const int fd = ::open((dir / "body.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  const THttpResult toFile = GetToFile(client, server.Address() + "/moved", Short(), fd);
+  ::close(fd);
+  ASSERT_TRUE(toFile.Ok()) << toFile.Message;
+  EXPECT_EQ(ReadFile(dir / "body.txt"), "one\ntwo\n");
+}
+
+TEST(HttpClient, AnErrorStatusIsAnErrorNamingItAndItsPageIsNotHandedOn) {
+  FakeServer server;
+  const struct {
+    int status;
+    const char* message;
+  } cases[] = {
+      {404, "The server answered 404 Not Found."},
+      {429, "The server answered 429 Too Many Requests."},
+      {500, "The server answered 500 Internal Server Error."},
+      {503, "The server answered 503 Service Unavailable."},
+      {418, "The server answered 418."},
+  };
+  TCurlHttpClient client("test");
+  for (const auto& c : cases) {
+    const std::string path = "/status" + std::to_string(c.status);
+    server.Serve(path, c.status, "<html>an error page</html>", "text/html");
+    std::string body = "left over";
+    const THttpResult r = GetToString(client, server.Address() + path, Short(), body);
+    EXPECT_EQ(r.Error, THttpError::kStatus) << c.status;
+    EXPECT_EQ(r.Status, c.status);
+    EXPECT_EQ(r.Message, c.message);
+    EXPECT_EQ(body, "");
+  }
+}
+
+TEST(HttpClient, ASlowServerRunsIntoTheTimeOut) {
+  FakeServer server;
+  server.Hold("/slow");
+  TCurlHttpClient client("test");
+  std::string body;
+  const THttpResult r = GetToString(client, server.Address() + "/slow", Short(300), body);
+  EXPECT_EQ(r.Error, THttpError::kTimeout);
+  EXPECT_EQ(r.Message, "The server did not answer within 0.3 seconds.");
+  EXPECT_EQ(body, "");
+}
+
+TEST(HttpClient, ABodyOverTheCapIsRefusedWithOrWithoutItsLengthAnnounced) {
+  FakeServer server;
+  const std::string big(5000, 'x');
+  server.Serve("/announced", 200, big, "application/octet-stream");
+  server.Server().Get("/streamed", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("application/octet-stream",
+                                          [&](size_t offset, httplib::DataSink& sink) {
+                                            if (offset >= big.size()) {
+                                              sink.done();
+                                              return true;
+                                            }
+                                            return sink.write(big.data() + offset, 500);
+                                          });
+  });
+  TCurlHttpClient client("test");
+  for (const char* path : {"/announced", "/streamed"}) {
+    std::string body;
+    const THttpResult r = GetToString(client, server.Address() + path, Short(5000, 1000), body);
+    EXPECT_EQ(r.Error, THttpError::kTooLarge) << path;
+    EXPECT_EQ(r.Message, "The answer was larger than 1,000 bytes.");
+    EXPECT_EQ(body, "");
+  }
+  // Exactly at the cap is fine.
+  std::string body;
+  EXPECT_TRUE(GetToString(client, server.Address() + "/announced", Short(5000, 5000), body).Ok());
+}
+
+TEST(HttpClient, CancelFromAnotherThreadAbortsATransferMidway) {
+  FakeServer server;
+  server.HoldAfter("/game", "[Event \"Rated blitz game\"]\n");
+  TCurlHttpClient client("test");
+  TCancelFlag cancel;
+  std::string received;
+  auto transfer = std::async(std::launch::async, [&] {
+    return client.Get(
+        server.Address() + "/game", Short(60000),
+        [&](std::string_view data) {
+          received.append(data);
+          return true;
+        },
+        &cancel);
+  });
+  ASSERT_TRUE(server.WaitUntilHolding());
+  cancel.Cancel();
+  // The server still holds the rest of the body: only the cancel ends it.
+  ASSERT_EQ(transfer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  const THttpResult r = transfer.get();
+  EXPECT_EQ(r.Error, THttpError::kCancelled);
+  EXPECT_EQ(r.Message, "The download was cancelled.");
+}
+
+TEST(HttpClient, NoServerIsANetworkError) {
+  std::string address;
+  {
+    FakeServer gone;
+    address = gone.Address();
+  }
+  TCurlHttpClient client("test");
+  std::string body;
+  const THttpResult r = GetToString(client, address + "/x", Short(), body);
+  EXPECT_EQ(r.Error, THttpError::kNetwork);
+  EXPECT_EQ(r.Message.rfind("The web request failed: ", 0), 0u) << r.Message;
+}
+
+TEST(HttpClient, OnlyHttpAndHttpsAreFetchedEvenAfterARedirect) {
+  FakeServer server;
+  server.Server().Get("/elsewhere", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("file:///etc/passwd");
+  });
+  TCurlHttpClient client("test");
+  for (const std::string url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "/relative", ""}) {
+    std::string body;
+    const THttpResult r = GetToString(client, url, Short(), body);
+    EXPECT_EQ(r.Error, THttpError::kBadAddress) << url;
+    EXPECT_EQ(r.Message, "\"" + url + "\" is not an http or https address.");
+  }
+  EXPECT_EQ(server.Requests(), 0);
+  std::string body;
+  const THttpResult r = GetToString(client, server.Address() + "/elsewhere", Short(), body);
+  EXPECT_FALSE(r.Ok());
+  EXPECT_EQ(body, "");
+}
+
+TEST(HttpClient, AReceiverThatRefusesTheBodyEndsTheTransfer) {
+  FakeServer server;
+  server.Serve("/hello", 200, "hello");
+  TCurlHttpClient client("test");
+  const int fd = ::open("/dev/null", O_RDONLY);
+  const THttpResult r = GetToFile(client, server.Address() + "/hello", Short(), fd);
+  ::close(fd);
+  EXPECT_EQ(r.Error, THttpError::kWrite);
+  EXPECT_EQ(r.Message, "The downloaded data could not be written.");
+}
+
+TEST(HttpClient, AddressesAndStatusTexts) {
+  EXPECT_EQ(AddressWithPath("https://lichess.org", "/api"), "https://lichess.org/api");
+  EXPECT_EQ(AddressWithPath("https://lichess.org//", "/api"), "https://lichess.org/api");
+  EXPECT_EQ(HttpStatusText(429), "429 Too Many Requests");
+  EXPECT_EQ(HttpStatusText(599), "599");
+}
+
+}  // namespace
+}  // namespace tav::online::test
