@@ -161,6 +161,34 @@ TEST(HttpClient, OnlyHttpAndHttpsAreFetchedEvenAfterARedirect) {
   EXPECT_EQ(body, "");
 }
 
+TEST(HttpClient, AnHttpsServerWhoseCertificateIsNotTrustedIsRefused) {
+  TAV_REQUIRE_TOOL(openssl, "openssl");
+  TempDir dir;
+  const std::string key = (dir / "key.pem").string(), cert = (dir / "cert.pem").string();
+  const tav::test::RunResult made = tav::test::RunProgram(
+      {openssl, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+       "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  httplib::SSLServer server(cert.c_str(), key.c_str());
+  ASSERT_TRUE(server.is_valid());
+  server.Get("/", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("secret", "text/plain");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread loop([&] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  TCurlHttpClient client("test");
+  std::string body;
+  const THttpResult r =
+      GetToString(client, "https://127.0.0.1:" + std::to_string(port) + "/", Short(), body);
+  server.stop();
+  loop.join();
+  EXPECT_EQ(r.Error, THttpError::kNetwork);
+  EXPECT_NE(r.Message.find("certificate"), std::string::npos) << r.Message;
+  EXPECT_EQ(body, "");
+}
+
 TEST(HttpClient, AReceiverThatRefusesTheBodyEndsTheTransfer) {
   FakeServer server;
   server.Serve("/hello", 200, "hello");

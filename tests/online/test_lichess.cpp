@@ -260,7 +260,9 @@ TEST(Lichess, AnAnswerThatIsNoGameOfTheUserImportsNothingAndSaysWhich) {
     const std::int64_t before = Positions(rig.settings.LichessWhiteRepertoire);
     rig.Load();
     rig.RunTimer();
-    if (!c.status.empty()) EXPECT_EQ(rig.view.statuses.back(), c.status);
+    if (!c.status.empty()) {
+      EXPECT_EQ(rig.view.statuses.back(), c.status);
+    }
     EXPECT_EQ(Positions(rig.settings.LichessWhiteRepertoire), before);
     EXPECT_TRUE(rig.TemporaryIsEmpty());
     EXPECT_TRUE(rig.prompts.Done());
