@@ -152,17 +152,18 @@ std::string MakeStringFromChessBoard(const ChessBoardType& board) {
   return key;
 }
 
-ChessBoardType MakeChessBoardFromString(const std::string& text) {
-  const std::string key = text.substr(0, 70);
+ChessBoardType MakeChessBoardFromString(std::string_view text) {
+  const std::string_view key = text.substr(0, 70);
   TAV_ASSERT(key.size() == 70, "MakeChessBoardFromString() has a malformed key string.", "Utils");
   ChessBoardType board;
+  // Key character i is square index i (rank * 8 + file): four to a word.
   for (int i = 0; i < 64; ++i) {
     const unsigned char c = key[i];
     if (c < 33 || c > 45) {
       throw EDatabaseProblem(
           "MakeChessBoardFromString() found a bad piece value. The database is damaged.");
     }
-    SetPiece(board, (i / 8) * 10 + i % 8, PieceType(c - 33));
+    board.Squares[i >> 2] |= std::uint16_t((c - 33u) << (12 - 4 * (i & 3)));
   }
   board.WhiteCanCastleKingside = key[64] == 'y';
   board.WhiteCanCastleQueenside = key[65] == 'y';

@@ -2,6 +2,7 @@
 // The 70-character board key of ebook tables and the normalisation that
 // makes twin positions share one key.
 #include <string>
+#include <string_view>
 
 #include "core/board.h"
 
@@ -48,7 +49,7 @@ std::string MakeStringFromChessBoard(const ChessBoardType& board);
 // string."; a piece character outside "!".."-" or an en passant character
 // that is not "!" or a square of rank 4 or 5 throws EDatabaseProblem
 // ("... The database is damaged.").
-ChessBoardType MakeChessBoardFromString(const std::string& key);
+ChessBoardType MakeChessBoardFromString(std::string_view key);
 // MakeStringFromChessBoard(NormalizedBoard(board)): the key an ebook uses.
 std::string BoardKey(const ChessBoardType& board);
 
