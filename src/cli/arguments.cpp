@@ -4,6 +4,7 @@
 
 #include "cli/command.h"
 #include "core/fen.h"
+#include "core/notation.h"
 
 namespace tav::cli {
 
@@ -13,6 +14,16 @@ ChessBoardType ReadPosition(const std::string& text) {
   std::string reason;
   if (!MakeBoardFromEPD(text, board, &reason)) throw UsageError("bad position: " + reason);
   return board;
+}
+
+ChessMoveType ReadMove(TChessParser& parser, const std::string& text, std::size_t ply) {
+  const bool resolved = IsCoordinateMove(text)
+                            ? !parser.ShortAlgebraicNotationFor(text).empty()
+                            : (parser.SetNotation(text), parser.NotationIsLegal());
+  if (!resolved) throw UsageError("illegal move \"" + text + "\" at ply " + std::to_string(ply));
+  ChessMoveType move = parser.GetChessMove();
+  move.Diacritic = DiacriticFromText(text);
+  return move;
 }
 
 int ReadNumber(const std::string& text, const std::string& what, int low, int high) {

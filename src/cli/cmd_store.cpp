@@ -69,18 +69,6 @@ void RequireFile(const std::string& file) {
   if (!fs::is_regular_file(file)) throw UsageError("no such file: " + file);
 }
 
-// Resolves one move argument (short algebraic or coordinates) in the
-// parser's position; the symbol typed with it ("e4!") becomes its diacritic.
-ChessMoveType ResolveMove(TChessParser& parser, const std::string& text, std::size_t ply) {
-  const bool resolved = IsCoordinateMove(text)
-                            ? !parser.ShortAlgebraicNotationFor(text).empty()
-                            : (parser.SetNotation(text), parser.NotationIsLegal());
-  if (!resolved) throw UsageError("illegal move \"" + text + "\" at ply " + std::to_string(ply));
-  ChessMoveType move = parser.GetChessMove();
-  move.Diacritic = DiacriticFromText(text);
-  return move;
-}
-
 std::string Yes(bool b) {
   return b ? "yes" : "no";
 }
@@ -185,7 +173,7 @@ int RunAdd(const std::vector<std::string>& args) {
   {
     TChessParser parser;
     for (std::size_t i = 1; i < args.size(); ++i) {
-      moves.push_back(ResolveMove(parser, args[i], i));
+      moves.push_back(ReadMove(parser, args[i], i));
       notations.push_back(parser.NotationFor(moves.back()));
       parser.MakeMoveNotation();
     }
@@ -213,7 +201,7 @@ int RunShow(const std::vector<std::string>& args) {
   TChessParser parser;
   parser.SetBoard(args.size() > 1 ? ReadPosition(args[1]) : InitialBoard());
   for (std::size_t i = 2; i < args.size(); ++i) {
-    ResolveMove(parser, args[i], i - 1);
+    ReadMove(parser, args[i], i - 1);
     parser.MakeMoveNotation();
   }
   const ChessBoardType board = parser.GetBoard();
