@@ -11,6 +11,7 @@
 #include <iostream>
 #include <string>
 
+#include "bench_prompts.h"
 #include "core/board.h"
 #include "store/backsolver.h"
 #include "store/book45.h"
@@ -18,17 +19,8 @@
 namespace {
 
 using namespace tav;
+using bench::SilentPrompts;
 using Ticks = std::chrono::steady_clock;
-
-class SilentPrompts : public Prompts {
- public:
-  void Message(const std::string& t) override { std::cerr << t << "\n"; }
-  void Information(const std::string& t) override { Message(t); }
-  void Error(const std::string& t) override { Message(t); }
-  Answer Question(const std::string&, bool) override { return Answer::kNo; }
-  Answer Confirm(const std::string&) override { return Answer::kCancel; }
-  void Beep() override {}
-};
 
 class NoProgress : public Progress {
  public:

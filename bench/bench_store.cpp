@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_prompts.h"
 #include "core/board_key.h"
 #include "core/utils.h"
 #include "store/book45.h"
@@ -20,17 +21,8 @@
 namespace {
 
 using namespace tav;
+using bench::SilentPrompts;
 using Clock = std::chrono::steady_clock;
-
-class SilentPrompts : public Prompts {
- public:
-  void Message(const std::string& t) override { std::cerr << t << "\n"; }
-  void Information(const std::string& t) override { Message(t); }
-  void Error(const std::string& t) override { Message(t); }
-  Answer Question(const std::string&, bool) override { return Answer::kNo; }
-  Answer Confirm(const std::string&) override { return Answer::kCancel; }
-  void Beep() override {}
-};
 
 // A distinct position per index: kings and a rook fixed, Black keeping a
 // castling right (so no mirroring merges them), a white knight, bishop and
