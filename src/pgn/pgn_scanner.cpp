@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "core/errors.h"
 
@@ -96,11 +97,18 @@ bool TPGNScanner::AdvanceToNextHeader() {
     return true;
   }
   while (!fAtEnd) {
-    const unsigned char c = Current();
-    if (c == '{') {
+    // Only line feeds and comment braces matter here: jump to the next one.
+    const char* p = fBuffer.data() + fPos;
+    const std::size_t n = fLen - fPos;
+    const char* lineFeed = static_cast<const char*>(std::memchr(p, '\n', n));
+    const std::size_t toLineFeed = lineFeed ? static_cast<std::size_t>(lineFeed - p) : n;
+    const char* brace = static_cast<const char*>(std::memchr(p, '{', toLineFeed));
+    if (brace) {
+      fPos += static_cast<std::size_t>(brace - p);
       Advance();
       ReadComment(nullptr);
-    } else if (c == '\n') {
+    } else if (lineFeed) {
+      fPos += toLineFeed;
       ++fLines;
       Advance();
       if (!fAtEnd && Current() == '[') {
@@ -108,6 +116,7 @@ bool TPGNScanner::AdvanceToNextHeader() {
         return true;
       }
     } else {
+      fPos = fLen - 1;
       Advance();
     }
   }
