@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> keys;
   auto row = index.Connection().Prepare(
       "SELECT fmoveorder FROM tgame ORDER BY ffileposition LIMIT 1 OFFSET :n");
-  for (int percent : {5, 35, 65, 95}) {
+  for (int percent : {3, 24, 51, 87}) {
     row.Bind(":n", games * percent / 100);
     if (row.Step()) keys.push_back(row.Text(0));
     row.Rewind();
