@@ -13,6 +13,7 @@
 # indexing are each the best of BENCH_GAMES_RUNS (3) runs. The script fails
 # only when the benchmark cannot run; a missed goal is reported.
 set -euo pipefail
+source "$(dirname "$0")/timing.sh"
 build=${1:-build/release}
 games=${BENCH_GAMES_GAMES:-20000}
 seed=${BENCH_GAMES_SEED:-20240607}
@@ -38,41 +39,12 @@ if [ -f "$eco" ]; then
 fi
 echo "corpus: $games generated games (seed $seed) + ${eco}: $(du -h "$corpus" | cut -f1)"
 
-# Runs a command; sets wall and cpu (seconds) of the run. Its output is kept
-# in out.txt and err.txt.
-timed() {
-  local TIMEFORMAT='%R %U %S' failed=0
-  { time "$@" >"$work/out.txt" 2>"$work/err.txt" || failed=1; } 2>"$work/time.txt"
-  if [ "$failed" = 1 ]; then
-    echo "failed: $*" >&2
-    cat "$work/err.txt" >&2
-    exit 1
-  fi
-  read -r wall user sys <"$work/time.txt"
-  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN {printf "%.2f", u + s}')
-}
-
-# Best (lowest cpu) of $runs runs; sets best_wall and best_cpu and keeps the
-# output of the best run in best_out.txt.
-best_of() {
-  best_wall=""
-  best_cpu=""
-  for _ in $(seq "$runs"); do
-    timed "$@"
-    if [ -z "$best_cpu" ] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN {exit !(a < b)}'; then
-      best_cpu=$cpu
-      best_wall=$wall
-      cp "$work/out.txt" "$work/best_out.txt"
-    fi
-  done
-}
-
-best_of "$peer" -s -o /dev/null "$corpus"
+best_of "" "$peer" -s -o /dev/null "$corpus"
 pe_wall=$best_wall; pe_cpu=$best_cpu
 printf 'pgn-extract reads the corpus:   %7.2f s wall %7.2f s cpu (best of %s)\n' \
   "$pe_wall" "$pe_cpu" "$runs"
 
-best_of "$cli" index "$corpus"
+best_of "" "$cli" index "$corpus"
 ix_wall=$best_wall; ix_cpu=$best_cpu
 indexed=$(awk -F: '/^Games indexed/ {gsub(/[ ,]/, "", $2); print $2}' "$work/best_out.txt")
 printf 'tavolin-cli index:              %7.2f s wall %7.2f s cpu (%s games)\n' \

@@ -12,6 +12,7 @@
 # re-import are each the best of BENCH_PGN_RUNS (3) runs. The script fails only when the benchmark cannot
 # run or the export is not valid PGN; a missed goal is reported.
 set -euo pipefail
+source "$(dirname "$0")/timing.sh"
 build=${1:-build/release}
 games=${BENCH_PGN_GAMES:-20000}
 seed=${BENCH_PGN_SEED:-20240607}
@@ -36,20 +37,6 @@ total_games=$(grep -c '^\[Event \|^\[ECO ' "$corpus" || true)
 echo "corpus: $games generated games (seed $seed) + ${#shipped[@]} shipped file(s): ${shipped[*]:-none}"
 echo "        $(du -h "$corpus" | cut -f1), about $total_games games"
 
-# Runs a command; sets wall and cpu (seconds) of the run. Its output is kept
-# in out.txt and err.txt.
-timed() {
-  local TIMEFORMAT='%R %U %S' failed=0
-  { time "$@" >"$work/out.txt" 2>"$work/err.txt" || failed=1; } 2>"$work/time.txt"
-  if [ "$failed" = 1 ]; then
-    echo "failed: $*" >&2
-    cat "$work/err.txt" >&2
-    exit 1
-  fi
-  read -r wall user sys <"$work/time.txt"
-  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN {printf "%.2f", u + s}')
-}
-
 status=0
 if ! command -v pgn-extract >/dev/null && [ ! -x /usr/games/pgn-extract ]; then
   echo "pgn-extract not found: no peer figure"
@@ -57,25 +44,6 @@ if ! command -v pgn-extract >/dev/null && [ ! -x /usr/games/pgn-extract ]; then
 fi
 peer=$(command -v pgn-extract || echo /usr/games/pgn-extract)
 runs=${BENCH_PGN_RUNS:-3}
-
-# Best (lowest cpu) of $runs runs of a command; `prepare`, when given, runs
-# untimed before each run. Sets best_wall and best_cpu, and keeps the output
-# of the best run in best_out.txt.
-best_of() {
-  local prepare=$1
-  shift
-  best_wall=""
-  best_cpu=""
-  for _ in $(seq "$runs"); do
-    [ -n "$prepare" ] && $prepare
-    timed "$@"
-    if [ -z "$best_cpu" ] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN {exit !(a < b)}'; then
-      best_cpu=$cpu
-      best_wall=$wall
-      cp "$work/out.txt" "$work/best_out.txt"
-    fi
-  done
-}
 
 best_of "" "$peer" -s -o /dev/null "$corpus"
 pe_wall=$best_wall; pe_cpu=$best_cpu
