@@ -322,9 +322,9 @@ void TGameSearcher::SearchFile(int fileNumber, const fs::path& file, const fs::p
   }
 }
 
-std::string SearchResultsText(const TSearchSummary& s) {
+std::string SearchResultsText(const TSearchSummary& s, int gamesInList) {
   std::string text = "Games added to the PGN file: " + ThousandsSeparated(s.GamesInPGNFile) +
-                     "\nGames in the list: " + ThousandsSeparated(s.GamesInList) +
+                     "\nGames in the list: " + ThousandsSeparated(gamesInList) +
                      "\nSeconds: " + std::to_string(s.ElapsedMs / 1000) +
                      "\nPGN file: " + s.PGNFileName;
   if (s.Interrupted) {

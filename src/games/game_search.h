@@ -138,8 +138,9 @@ class TGameSearcher {
   TSearchProgress fLast;
 };
 
-// The text of the "Search Results" window, one item per line.
-std::string SearchResultsText(const TSearchSummary& summary);
+// The text of the "Search Results" window, one item per line, with the
+// number of games the list holds now.
+std::string SearchResultsText(const TSearchSummary& summary, int gamesInList);
 
 // The list record of a game from its header.
 TGameListRecord ListRecordFor(int fileNumber, std::int64_t offset,

@@ -44,7 +44,7 @@ void TGameSearchController::SearchForGames(const TGameSearchCriteria& criteria) 
   TGameListWindowSink sink(fList);
   fLastSummary = searcher.SearchForGames(fFiles.Files(), criteria, &sink);
   fWindows.HideSearchProgress();
-  fWindows.ShowSearchResults(fLastSummary);
+  fWindows.ShowSearchResults(SearchResultsText(fLastSummary, fList.GetTotalGames()));
   fWindows.ShowGameList(fLastSummary.Interrupted);
 }
 

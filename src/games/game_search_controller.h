@@ -35,8 +35,8 @@ class TGameSearchWindows {
   virtual Progress& ShowSearchProgress(const std::string& caption,
                                        const std::string& pgnFileName) = 0;
   virtual void HideSearchProgress() = 0;
-  // "Search Results" (modal).
-  virtual void ShowSearchResults(const TSearchSummary& summary) = 0;
+  // "Search Results" (modal), one item per line.
+  virtual void ShowSearchResults(const std::string& text) = 0;
   // The game list window; "More Games..." is shown after a stopped search.
   virtual void ShowGameList(bool showMoreGames) = 0;
 };

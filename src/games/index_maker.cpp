@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <optional>
 
 #include "core/errors.h"
@@ -135,7 +134,6 @@ TIndexSummary TPGNIndexMaker::Convert(const fs::path& pgnFile, const fs::path& c
         ++fLast.GamesIndexed;
         if (++inBatch == kGamesPerCommit) {
           batch->Commit();
-          summary.GamesIndexed = fLast.GamesIndexed;
           batch.emplace(index.Connection());
           inBatch = 0;
         }
@@ -183,7 +181,9 @@ TIndexSummary TPGNIndexMaker::Convert(const fs::path& pgnFile, const fs::path& c
   summary.LinesPerSecond = fLast.LinesPerSecond;
   fProgress.Report(fLast.BytesRead, fileSize, "");
   if (!error.empty()) {
-    return Fail(summary, "The PGN file could not be indexed completely.\r" + error);
+    return Fail(summary, (summary.Made ? "The PGN file could not be indexed completely.\r"
+                                       : "The PGN file could not be indexed.\r") +
+                             error);
   }
   return summary;
 }

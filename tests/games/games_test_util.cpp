@@ -1,6 +1,8 @@
 #include "games_test_util.h"
 
 #include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,15 +43,12 @@ std::map<std::int64_t, std::string> IndexRows(const fs::path& indexFile) {
   return rows;
 }
 
-bool RunAsOrdinaryUser(const std::function<bool()>& step) {
-  if (::geteuid() != 0) return step();
+namespace {
+
+// Runs the step in a child process; true when it returned true there.
+bool RunInChild(const std::function<bool()>& step) {
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const uid_t nobody = 65534;
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
-        ::setresuid(nobody, nobody, nobody) != 0) {
-      ::_exit(3);
-    }
     bool ok = false;
     try {
       ok = step();
@@ -60,6 +59,25 @@ bool RunAsOrdinaryUser(const std::function<bool()>& step) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+bool RunAsOrdinaryUser(const std::function<bool()>& step) {
+  if (::geteuid() != 0) return step();
+  return RunInChild([&step] {
+    const uid_t nobody = 65534;
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(nobody, nobody, nobody) == 0 &&
+           ::setresuid(nobody, nobody, nobody) == 0 && step();
+  });
+}
+
+bool RunWithFileSizeLimit(std::uint64_t bytes, const std::function<bool()>& step) {
+  return RunInChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+    const rlimit limit{bytes, bytes};
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && step();
+  });
 }
 
 unsigned ModeOf(const fs::path& path) {

@@ -59,6 +59,10 @@ std::map<std::int64_t, std::string> IndexRows(const std::filesystem::path& index
 // result (true on success).
 bool RunAsOrdinaryUser(const std::function<bool()>& step);
 
+// Runs `step` in a child process whose files cannot grow past `bytes`: a
+// full disk for everything the step writes. Returns the step's result.
+bool RunWithFileSizeLimit(std::uint64_t bytes, const std::function<bool()>& step);
+
 // The mode bits of a file.
 unsigned ModeOf(const std::filesystem::path& path);
 

@@ -311,7 +311,7 @@ TEST(GameSearch, AFullListSaysHowManyMoreGamesMatched) {
   EXPECT_TRUE(run.summary.ListFull);
   EXPECT_EQ(run.summary.MoreGamesMatched, 3);
   EXPECT_EQ(run.summary.GamesInPGNFile, kMaximumGamesInList + 3);
-  EXPECT_NE(SearchResultsText(run.summary).find("The List Is Full. 3 more games matched."),
+  EXPECT_NE(SearchResultsText(run.summary, 0).find("The List Is Full. 3 more games matched."),
             std::string::npos);
   EXPECT_EQ(list.Statistics().Line(), "5,000-0-0");
 
@@ -387,7 +387,7 @@ TEST(GameSearch, ADamagedGameIsSkippedAndCountedWithoutAMessage) {
   const SearchRun run = Search(dir, {pgn}, form, &sink);
   EXPECT_EQ(list.GetTotalGames(), 2);
   EXPECT_EQ(run.summary.DamagedGames, 1);
-  EXPECT_NE(SearchResultsText(run.summary).find("1 damaged game was skipped."), std::string::npos);
+  EXPECT_NE(SearchResultsText(run.summary, 0).find("1 damaged game was skipped."), std::string::npos);
 }
 
 TEST(GameSearch, TheOutputFileIsAppendedToAndNeverOneOfTheFilesSearched) {

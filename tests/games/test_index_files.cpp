@@ -211,6 +211,30 @@ TEST(GameIndexFiles, AStoppedIndexHoldsTheGamesReadAndCountsAsAnIndex) {
   EXPECT_EQ(IndexRows(dir / "many.GM4").size(), 35u);
 }
 
+TEST(GameIndexFiles, AFullDiskLeavesNoIndexAndSaysWhy) {
+  TempDir dir;
+  const fs::path pgn = dir / "games.pgn";
+  WriteFile(pgn, JoinGames(GenerateGames(3000, 7)));
+  const fs::path cache = dir / "cache";
+  // An index of these games needs far more than 64 KiB.
+  const bool reported = RunWithFileSizeLimit(64 * 1024, [&] {
+    struct Recorder : FailingPrompts {
+      void Message(const std::string& t) override { messages.push_back(t); }
+      std::vector<std::string> messages;
+    } prompts;
+    CountingProgress progress;
+    SteadyClock clock;
+    TPGNIndexMaker maker(prompts, progress, clock);
+    const TIndexSummary s = maker.Convert(pgn, cache);
+    return !s.Made && s.GamesIndexed == 0 && prompts.messages.size() == 1 &&
+           prompts.messages[0].rfind("The PGN file could not be indexed.\r", 0) == 0 &&
+           prompts.messages[0].size() > 40;  // with SQLite's reason
+  });
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"games.pgn"});
+  EXPECT_EQ(FindGameIndex(pgn, cache).State, TIndexState::kMissing);
+}
+
 TEST(GameIndexFiles, GamesPast2GBKeepTheirOffsets) {
   TempDir dir;
   const fs::path pgn = dir / "big.pgn";

@@ -53,7 +53,7 @@ class FakeWindows : public TGameSearchWindows {
     return searching;
   }
   void HideSearchProgress() override {}
-  void ShowSearchResults(const TSearchSummary& s) override { results = SearchResultsText(s); }
+  void ShowSearchResults(const std::string& text) override { results = text; }
   void ShowGameList(bool more) override {
     log.push_back(more ? "game list with More Games" : "game list");
   }
