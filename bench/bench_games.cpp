@@ -5,9 +5,9 @@
 // index, so they match anything from a few games to most of them. Prints one
 // line per move order (median processor and wall time of the runs) and the
 // slowest median processor time, in milliseconds.
-#include <algorithm>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>

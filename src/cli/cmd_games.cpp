@@ -96,8 +96,7 @@ int RunIndex(const std::vector<std::string>& args) {
   if (!s.Made) return 1;
   std::cout << "Indexed " << s.PGNFile.string() << " into " << s.IndexFile.string() << "\n"
             << "Games indexed: " << ThousandsSeparated(s.GamesIndexed) << "\n"
-            << "Seconds:       " << s.ElapsedMs / 1000 << "." << (s.ElapsedMs % 1000) / 100
-            << "\n";
+            << "Seconds:       " << s.ElapsedMs / 1000 << "." << (s.ElapsedMs % 1000) / 100 << "\n";
   if (s.Stopped) std::cout << "The indexing was stopped: the index holds the games read so far.\n";
   return s.Stopped || !s.Error.empty() ? 1 : 0;
 }

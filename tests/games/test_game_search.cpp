@@ -387,7 +387,8 @@ TEST(GameSearch, ADamagedGameIsSkippedAndCountedWithoutAMessage) {
   const SearchRun run = Search(dir, {pgn}, form, &sink);
   EXPECT_EQ(list.GetTotalGames(), 2);
   EXPECT_EQ(run.summary.DamagedGames, 1);
-  EXPECT_NE(SearchResultsText(run.summary, 0).find("1 damaged game was skipped."), std::string::npos);
+  EXPECT_NE(SearchResultsText(run.summary, 0).find("1 damaged game was skipped."),
+            std::string::npos);
 }
 
 TEST(GameSearch, TheOutputFileIsAppendedToAndNeverOneOfTheFilesSearched) {
