@@ -62,10 +62,10 @@ void BuildSquareRule() {
       if (rank == 0 || rank == 7) continue;
       const int moves = 7 - rank - (rank == 1 ? 1 : 0);
       const int queening = c == kWhite ? 56 + FileOf(sq) : FileOf(sq);
-      for (int k = 0; k < 64; ++k) {
-        const int distance = Distance(k, queening);
-        if (moves < distance) gOutsideSquare[c][0][sq] |= Bit(k);
-        if (moves < distance - 1) gOutsideSquare[c][1][sq] |= Bit(k);
+      for (int king = 0; king < 64; ++king) {
+        const int distance = Distance(king, queening);
+        if (moves < distance) gOutsideSquare[c][0][sq] |= Bit(king);
+        if (moves < distance - 1) gOutsideSquare[c][1][sq] |= Bit(king);
       }
     }
   }
@@ -141,24 +141,24 @@ int PawnScore(const Position& p, int c, int phase, Bitboard* passed, uint8_t* we
       score -= enemyAhead ? kIsolated[file] / 2 : kIsolated[file];
     } else if (!(control & Bit(sq)) && rank < 6 && !enemyAhead) {
       const int stop = sq + up;
-      const int a = PopCount(gPawnAttacks[c][stop] & enemy);
-      const int b2 = PopCount(gBesideMask[sq] & own);
-      int d = a - b2;
+      const int attackers = PopCount(gPawnAttacks[c][stop] & enemy);
+      const int defenders = PopCount(gBesideMask[sq] & own);
+      int majority = attackers - defenders;  // the enemy's, on the square it must pass
       bool backward = true;
-      if ((a == 0 || d < 0) && (control & Bit(stop))) {
+      if ((attackers == 0 || majority < 0) && (control & Bit(stop))) {
         backward = false;
       } else if (rank == 1) {
         const int step2 = stop + up;
         if ((control & Bit(step2)) && !(allPawns & Bit(step2))) {
-          const int a2 = PopCount(gPawnAttacks[c][step2] & enemy);
-          const int b3 = PopCount(gPawnAttacks[them][step2] & own);
-          d = a2 - b3;
-          if (a2 == 0 || d < 0) backward = false;
+          const int attackers2 = PopCount(gPawnAttacks[c][step2] & enemy);
+          const int defenders2 = PopCount(gPawnAttacks[them][step2] & own);
+          majority = attackers2 - defenders2;
+          if (attackers2 == 0 || majority < 0) backward = false;
         }
       }
       if (backward) {
         *weak |= uint8_t(1 << file);
-        if (d >= 0 && d <= 2) score -= kBackward[d];
+        if (majority >= 0 && majority <= 2) score -= kBackward[majority];
       }
     }
   }
@@ -200,33 +200,33 @@ const PawnEntry& PawnStructure(const Position& p, int phase, Key key) {
 // Danger points of the king of colour c.
 int KingDanger(const Position& p, int c) {
   const int them = c ^ 1;
-  const int ksq = p.kingSquare[c], enemyKing = p.kingSquare[them];
-  const int kf = FileOf(ksq), ef = FileOf(enemyKing);
+  const int ownKing = p.kingSquare[c], enemyKing = p.kingSquare[them];
+  const int kingFile = FileOf(ownKing), enemyKingFile = FileOf(enemyKing);
   const Bitboard own = PawnsOf(p, c), enemy = PawnsOf(p, them);
   auto ownAt = [&](int file, int relRank) {
     return (own & Bit(Relative(c, relRank * 8 + file))) != 0;
   };
-  int danger = gShelterBase[c][ksq];
-  if ((kf == 3 || kf == 4) && (ef <= 2 || ef >= 5)) {
+  int danger = gShelterBase[c][ownKing];
+  if ((kingFile == 3 || kingFile == 4) && (enemyKingFile <= 2 || enemyKingFile >= 5)) {
     for (int file = 3; file <= 4; ++file) {
       if (!ownAt(file, 1)) danger += ownAt(file, 2) ? 1 : 2;
       if (!(enemy & gFileMask[file])) danger += 2;
     }
   }
-  if ((kf <= 2 && ef >= 5) || (kf >= 5 && ef <= 2)) {
-    const int first = kf <= 2 ? 0 : 5;
+  if ((kingFile <= 2 && enemyKingFile >= 5) || (kingFile >= 5 && enemyKingFile <= 2)) {
+    const int first = kingFile <= 2 ? 0 : 5;
     for (int file = first; file < first + 3; ++file) {
       if (!(enemy & gFileMask[file])) ++danger;
       if (!(own & gFileMask[file])) ++danger;
     }
   }
-  const int kr = RelativeRank(c, ksq);
-  if (kr <= 1 && (kf <= 2 || kf >= 5)) {
+  const int kingRank = RelativeRank(c, ownKing);
+  if (kingRank <= 1 && (kingFile <= 2 || kingFile >= 5)) {
     // Points for a missing pawn on the second rank, on the second and third
     // ranks, and on the whole file.
     static const int kSteps[8][3] = {{1, 2, 3}, {1, 3, 5}, {1, 2, 3}, {0, 0, 0},
                                      {0, 0, 0}, {1, 2, 3}, {1, 3, 5}, {1, 2, 3}};
-    const int first = kf <= 2 ? 0 : 5;
+    const int first = kingFile <= 2 ? 0 : 5;
     for (int file = first; file < first + 3; ++file) {
       if (!(own & gFileMask[file]))
         danger += kSteps[file][2];
@@ -244,11 +244,11 @@ const ShelterEntry& KingShelter(const Position& p, Key pawnTableKey) {
       pawnTableKey ^ gPieceKeys[WK][p.kingSquare[kWhite]] ^ gPieceKeys[BK][p.kingSquare[kBlack]];
   ShelterEntry& e = gShelterTable[uint32_t(key) & gShelterMask];
   if (e.key != key) {
-    const int wd = KingDanger(p, kWhite), bd = KingDanger(p, kBlack);
+    const int whiteDanger = KingDanger(p, kWhite), blackDanger = KingDanger(p, kBlack);
     e.key = key;
-    e.danger[0] = uint8_t(wd);
-    e.danger[1] = uint8_t(bd);
-    e.value = int16_t((bd - wd) * kShelterFactor);
+    e.danger[0] = uint8_t(whiteDanger);
+    e.danger[1] = uint8_t(blackDanger);
+    e.value = int16_t((blackDanger - whiteDanger) * kShelterFactor);
   }
   return e;
 }
@@ -264,32 +264,36 @@ bool RookPawnsHeld(const Position& p, int c, Bitboard fileMask) {
   const Bitboard pawns = PawnsOf(p, c);
   if (!pawns || (pawns & ~fileMask)) return false;
   const int lead = MostAdvanced(pawns, c);
-  const int king = p.kingSquare[c ^ 1];
-  const int df = FileOf(king) - FileOf(lead);
-  return RelativeRank(c, king) >= RelativeRank(c, lead) && df >= -1 && df <= 1;
+  const int enemyKing = p.kingSquare[c ^ 1];
+  const int fileOffset = FileOf(enemyKing) - FileOf(lead);
+  return RelativeRank(c, enemyKing) >= RelativeRank(c, lead) && fileOffset >= -1 && fileOffset <= 1;
 }
 
 // Draw rules of phase 3; returns true for a dead draw, may zero *score.
 bool DrawRules(const Position& p, int* score) {
-  const int wp = p.pawnCount[kWhite], bp = p.pawnCount[kBlack];
-  const int wm = p.material[kWhite], bm = p.material[kBlack];
-  const int wu = p.pieceUnits[kWhite], bu = p.pieceUnits[kBlack];
-  if (wp == 0) {
-    if (bp == 0 && wu == bu) return true;
-    if (bp < 3 && p.majors[kWhite] == p.majors[kBlack] && wm - bm >= 0 && wm - bm <= 300)
+  const int whitePawns = p.pawnCount[kWhite], blackPawns = p.pawnCount[kBlack];
+  const int whiteMaterial = p.material[kWhite], blackMaterial = p.material[kBlack];
+  const int whiteUnits = p.pieceUnits[kWhite], blackUnits = p.pieceUnits[kBlack];
+  if (whitePawns == 0) {
+    if (blackPawns == 0 && whiteUnits == blackUnits) return true;
+    if (blackPawns < 3 && p.majors[kWhite] == p.majors[kBlack] &&
+        whiteMaterial - blackMaterial >= 0 && whiteMaterial - blackMaterial <= 300)
       *score = 0;
   }
-  if (bp == 0 && wp < 3 && p.majors[kWhite] == p.majors[kBlack] && bm - wm >= 0 && bm - wm <= 300)
+  if (blackPawns == 0 && whitePawns < 3 && p.majors[kWhite] == p.majors[kBlack] &&
+      blackMaterial - whiteMaterial >= 0 && blackMaterial - whiteMaterial <= 300)
     *score = 0;
-  if (wm <= 300 && bm <= 300 && ((wu == 3 && bp < 3) || (bu == 3 && wp < 3))) return true;
-  if (wu == bu && wu != 0 && wu < 6) {
-    if (wp == 1 && bp == 0) {
-      const int pawn = LowestSquare(PawnsOf(p, kWhite)), king = p.kingSquare[kBlack];
-      if (FileOf(king) == FileOf(pawn) && RankOf(king) > RankOf(pawn)) return true;
+  if (whiteMaterial <= 300 && blackMaterial <= 300 &&
+      ((whiteUnits == 3 && blackPawns < 3) || (blackUnits == 3 && whitePawns < 3)))
+    return true;
+  if (whiteUnits == blackUnits && whiteUnits != 0 && whiteUnits < 6) {
+    if (whitePawns == 1 && blackPawns == 0) {
+      const int pawn = LowestSquare(PawnsOf(p, kWhite)), enemyKing = p.kingSquare[kBlack];
+      if (FileOf(enemyKing) == FileOf(pawn) && RankOf(enemyKing) > RankOf(pawn)) return true;
     }
-    if (bp == 1 && wp == 0) {
-      const int pawn = LowestSquare(PawnsOf(p, kBlack)), king = p.kingSquare[kWhite];
-      if (FileOf(king) == FileOf(pawn) && RankOf(king) < RankOf(pawn)) return true;
+    if (blackPawns == 1 && whitePawns == 0) {
+      const int pawn = LowestSquare(PawnsOf(p, kBlack)), enemyKing = p.kingSquare[kWhite];
+      if (FileOf(enemyKing) == FileOf(pawn) && RankOf(enemyKing) < RankOf(pawn)) return true;
     }
   }
   // Rook pawns with the bishop that does not control the queening square.
@@ -308,21 +312,21 @@ bool DrawRules(const Position& p, int* score) {
 
 int KingPlacement(const Position& p, int* score) {
   const Bitboard pawns = PawnsOf(p, kWhite) | PawnsOf(p, kBlack);
-  const int wk = p.kingSquare[kWhite], bk = p.kingSquare[kBlack];
-  const int wf = FileOf(wk), bf = FileOf(bk);
+  const int whiteKing = p.kingSquare[kWhite], blackKing = p.kingSquare[kBlack];
+  const int whiteFile = FileOf(whiteKing), blackFile = FileOf(blackKing);
   KingTable table = kCentreTable;
   if (pawns && !(pawns & kFilesEtoH))
     table = kQueensideTable;
   else if (pawns && !(pawns & kFilesAtoD))
     table = kKingsideTable;
-  *score += gKingEnd[kWhite][table][wk] - gKingEnd[kBlack][table][bk];
+  *score += gKingEnd[kWhite][table][whiteKing] - gKingEnd[kBlack][table][blackKing];
   if (p.pieceUnits[kWhite] || p.pieceUnits[kBlack] || !pawns) return table;
   if (table == kQueensideTable) {
-    if (bf >= 4 && wf < bf - 1) *score += kPawnEndingKing;
-    if (wf >= 4 && bf < wf - 1) *score -= kPawnEndingKing;
+    if (blackFile >= 4 && whiteFile < blackFile - 1) *score += kPawnEndingKing;
+    if (whiteFile >= 4 && blackFile < whiteFile - 1) *score -= kPawnEndingKing;
   } else if (table == kKingsideTable) {
-    if (bf <= 3 && wf > bf + 1) *score += kPawnEndingKing;
-    if (wf <= 3 && bf > wf + 1) *score -= kPawnEndingKing;
+    if (blackFile <= 3 && whiteFile > blackFile + 1) *score += kPawnEndingKing;
+    if (whiteFile <= 3 && blackFile > whiteFile + 1) *score -= kPawnEndingKing;
   }
   return table;
 }
@@ -338,9 +342,10 @@ int RaceValue(const Position& p, int c, Bitboard passed) {
     const int rank = RelativeRank(c, sq);
     bool unstoppable = gOutsideSquare[c][toMove][sq] & Bit(enemyKing);
     if (!unstoppable) {
-      const int kr = RelativeRank(c, ownKing);
-      const int df = FileOf(ownKing) - FileOf(sq);
-      if (df >= -1 && df <= 1 && ((rank == 5 && kr == 6) || (rank == 6 && kr >= 6)))
+      const int kingRank = RelativeRank(c, ownKing);
+      const int fileOffset = FileOf(ownKing) - FileOf(sq);
+      if (fileOffset >= -1 && fileOffset <= 1 &&
+          ((rank == 5 && kingRank == 6) || (rank == 6 && kingRank >= 6)))
         unstoppable = true;
     }
     if (!unstoppable) continue;
@@ -353,17 +358,17 @@ int RaceValue(const Position& p, int c, Bitboard passed) {
 }
 
 int PawnRace(const Position& p, const PawnEntry& e) {
-  const int rw = RaceValue(p, kWhite, e.passed[0]);
-  const int rb = RaceValue(p, kBlack, e.passed[1]);
+  const int whiteRace = RaceValue(p, kWhite, e.passed[0]);
+  const int blackRace = RaceValue(p, kBlack, e.passed[1]);
   if (p.side == kWhite) {
-    if (rw + 100 == rb) return -50;
-    if (rw && rw == rb) return 50;
+    if (whiteRace + 100 == blackRace) return -50;
+    if (whiteRace && whiteRace == blackRace) return 50;
   } else {
-    if (rb + 100 == rw) return 50;
-    if (rw && rw == rb) return -50;
+    if (blackRace + 100 == whiteRace) return 50;
+    if (whiteRace && whiteRace == blackRace) return -50;
   }
-  if (rw > rb) return rw / 2;
-  if (rb > rw) return -(rb / 2);
+  if (whiteRace > blackRace) return whiteRace / 2;
+  if (blackRace > whiteRace) return -(blackRace / 2);
   return 0;
 }
 
@@ -388,8 +393,8 @@ int PieceTerms(const Position& p, int c, int phase, const PawnEntry& e, int* tro
              gFileMobility[sq][FileIndex(sq, p.occupiedR90)];
     if (e.passed[c] & Ahead(c, sq)) score += kRookBehindPasser;
     if (!(Ahead(c, sq) & ownPawns)) {
-      const int df = std::abs(file - FileOf(enemyKing));
-      *tropism += kRookTropism[df];
+      const int fileDistance = std::abs(file - FileOf(enemyKing));
+      *tropism += kRookTropism[fileDistance];
     }
     if (!((ownPawns | enemyPawns) & gFileMask[file])) {
       score += kRookOpenFile;
@@ -411,12 +416,12 @@ int PieceTerms(const Position& p, int c, int phase, const PawnEntry& e, int* tro
     const int sq = PopLowest(b);
     score += gPst[c][phase][kKnight][sq];
     *tropism += kKnightTropism[Distance(sq, enemyKing)];
-    const int v = gOutpost[c][sq];
-    if (v && !(gPassedMask[c][sq] & gAdjacentFilesMask[sq] & enemyPawns)) {
-      score += kKnightOutpost * v;
+    const int outpost = gOutpost[c][sq];
+    if (outpost && !(gPassedMask[c][sq] & gAdjacentFilesMask[sq] & enemyPawns)) {
+      score += kKnightOutpost * outpost;
       const int defenders = PopCount(gPawnAttacks[them][sq] & ownPawns);
-      if (defenders >= 1) score += kKnightOutpost * v;
-      if (defenders >= 2) score += kKnightOutpost * v;
+      if (defenders >= 1) score += kKnightOutpost * outpost;
+      if (defenders >= 2) score += kKnightOutpost * outpost;
     }
   }
 
@@ -426,10 +431,10 @@ int PieceTerms(const Position& p, int c, int phase, const PawnEntry& e, int* tro
     *tropism += kBishopTropism[Distance(sq, enemyKing)];
     score += 2 * (gDiagAMobility[sq][DiagAIndex(sq, p.occupiedA)] +
                   gDiagBMobility[sq][DiagBIndex(sq, p.occupiedB)]);
-    const int v = gOutpost[c][sq];
-    if (v && !(gPassedMask[c][sq] & gAdjacentFilesMask[sq] & enemyPawns)) {
-      score += kBishopOutpost * v;
-      if (gPawnAttacks[them][sq] & ownPawns) score += kBishopOutpost * v;
+    const int outpost = gOutpost[c][sq];
+    if (outpost && !(gPassedMask[c][sq] & gAdjacentFilesMask[sq] & enemyPawns)) {
+      score += kBishopOutpost * outpost;
+      if (gPawnAttacks[them][sq] & ownPawns) score += kBishopOutpost * outpost;
     }
     // Caught on a7/b8 or h7/g8 (from c's view) behind the b6-c7 or g6-f7 pawns.
     const int rel = Relative(c, sq);
@@ -457,25 +462,26 @@ int KingSideTerms(const Position& p, int c) {
   auto at = [&](int whiteSquare) { return p.board[Relative(c, whiteSquare)]; };
   const int rook = MakePiece(c, kRook), pawn = MakePiece(c, kPawn), bishop = MakePiece(c, kBishop);
   const int enemyPawn = MakePiece(them, kPawn), enemyBishop = MakePiece(them, kBishop);
-  const int k = Relative(c, p.kingSquare[c]);
+  const int king = Relative(c, p.kingSquare[c]);  // from White's view
   int score = 0;
-  if ((k == G1 && (at(H1) == rook || at(H2) == rook)) ||
-      (k == F1 && (at(G1) == rook || at(H1) == rook || at(H2) == rook)) ||
-      (k == B1 && (at(A1) == rook || at(A2) == rook)) ||
-      (k == C1 && (at(A1) == rook || at(A2) == rook || at(B1) == rook)))
+  if ((king == G1 && (at(H1) == rook || at(H2) == rook)) ||
+      (king == F1 && (at(G1) == rook || at(H1) == rook || at(H2) == rook)) ||
+      (king == B1 && (at(A1) == rook || at(A2) == rook)) ||
+      (king == C1 && (at(A1) == rook || at(A2) == rook || at(B1) == rook)))
     score -= kTrappedRook;
-  const int kf = FileOf(k);
+  const int kingFile = FileOf(king);
   if (p.bishops[c]) {
-    if (kf >= 5 && at(G2) != pawn && (at(F3) == bishop || at(G2) == bishop || at(H3) == bishop))
+    if (kingFile >= 5 && at(G2) != pawn &&
+        (at(F3) == bishop || at(G2) == bishop || at(H3) == bishop))
       score += kFianchetto;
-    else if (kf <= 2 && at(B2) != pawn &&
+    else if (kingFile <= 2 && at(B2) != pawn &&
              (at(A3) == bishop || at(B2) == bishop || at(C3) == bishop))
       score += kFianchetto;
   }
-  if (RankOf(k) == 0 && p.pieces[PieceSetIndex(kQueen, them)]) {
-    if (kf >= 5 && at(G2) != pawn && (at(F3) == enemyPawn || at(F3) == enemyBishop))
+  if (RankOf(king) == 0 && p.pieces[PieceSetIndex(kQueen, them)]) {
+    if (kingFile >= 5 && at(G2) != pawn && (at(F3) == enemyPawn || at(F3) == enemyBishop))
       score -= kIntruder;
-    if (kf <= 2 && at(B2) != pawn && (at(C3) == enemyPawn || at(C3) == enemyBishop))
+    if (kingFile <= 2 && at(B2) != pawn && (at(C3) == enemyPawn || at(C3) == enemyBishop))
       score -= kIntruder;
   }
   return score;
@@ -493,8 +499,9 @@ int EndgamePasserTerms(const Position& p, int c, const PawnEntry& e) {
     const int rank = RelativeRank(c, sq);
     if ((gOutsideSquare[c][toMove][sq] & Bit(enemyKing)) && !(Ahead(c, sq) & p.occupied))
       score += kFreePasser[rank];
-    const int df = FileOf(ownKing) - FileOf(sq);
-    if ((rank == 5 || rank == 6) && RelativeRank(c, ownKing) >= rank && (df == 1 || df == -1))
+    const int fileOffset = FileOf(ownKing) - FileOf(sq);
+    if ((rank == 5 || rank == 6) && RelativeRank(c, ownKing) >= rank &&
+        (fileOffset == 1 || fileOffset == -1))
       score += kEscortedPasser[rank];
     if (gBehindMask[c][sq] & ownRooks) score += kRookBehindPasser;
   }
@@ -512,103 +519,104 @@ int Phase(const Position& p) {
 
 int Evaluate(const Position& p, int alpha, int beta) {
   const int phase = Phase(p);
-  int s = p.material[kWhite] - p.material[kBlack];
+  int score = p.material[kWhite] - p.material[kBlack];
 
   if (phase == 3) {
-    if (DrawRules(p, &s)) return 0;
-    KingPlacement(p, &s);
+    if (DrawRules(p, &score)) return 0;
+    KingPlacement(p, &score);
   }
 
   static const PawnEntry kNoPawns{};
-  const PawnEntry* e = &kNoPawns;
+  const PawnEntry* pawns = &kNoPawns;
   Key pawnTableKey = PawnKey(p) ^ gPhaseKeys[phase] ^ (gEngineSide == kBlack ? gEngineBlackKey : 0);
   const bool anyPawn = p.pawnCount[kWhite] + p.pawnCount[kBlack] > 0;
   if (anyPawn) {
-    e = &PawnStructure(p, phase, pawnTableKey);
-    s += e->score;
+    pawns = &PawnStructure(p, phase, pawnTableKey);
+    score += pawns->score;
   }
 
   const ShelterEntry* shelter = nullptr;
   const int units = p.pieceUnits[kWhite] + p.pieceUnits[kBlack];
   if (phase < 3) {
-    s += gPst[kWhite][phase][kKing][p.kingSquare[kWhite]] -
-         gPst[kBlack][phase][kKing][p.kingSquare[kBlack]];
+    score += gPst[kWhite][phase][kKing][p.kingSquare[kWhite]] -
+             gPst[kBlack][phase][kKing][p.kingSquare[kBlack]];
     shelter = &KingShelter(p, pawnTableKey);
-    s += units * shelter->value / 64;
+    score += units * shelter->value / 64;
   }
 
   if (phase == 3 && units == 0 && anyPawn) {
-    if (e->passed[0]) s += kPasserPresent;
-    if (e->passed[1]) s -= kPasserPresent;
+    if (pawns->passed[0]) score += kPasserPresent;
+    if (pawns->passed[1]) score -= kPasserPresent;
     for (int c = 0; c < 2; ++c) {
       if (!p.pawnCount[c] || p.pawnCount[c ^ 1]) continue;
       if (RookPawnsHeld(p, c, gFileMask[0]) || RookPawnsHeld(p, c, gFileMask[7])) return 0;
     }
-    s += PawnRace(p, *e);
+    score += PawnRace(p, *pawns);
   }
 
   const int minors[2] = {p.bishops[0] + p.knights[0], p.bishops[1] + p.knights[1]};
   const int lead = p.majors[kWhite] == p.majors[kBlack] ? 1 : 2;
-  if (minors[0] - minors[1] >= lead) s += kMinorMajority;
-  if (minors[1] - minors[0] >= lead) s -= kMinorMajority;
+  if (minors[0] - minors[1] >= lead) score += kMinorMajority;
+  if (minors[1] - minors[0] >= lead) score -= kMinorMajority;
 
-  const int lazy = p.side == kWhite ? s : -s;
-  if (lazy - gLazyMargin >= beta) return beta;
-  if (lazy + gLazyMargin <= alpha) return alpha;
-  const int before = s;
+  // Lazy exit: the terms below never moved a score by more than the margin.
+  const int lazyScore = p.side == kWhite ? score : -score;
+  if (lazyScore - gLazyMargin >= beta) return beta;
+  if (lazyScore + gLazyMargin <= alpha) return alpha;
+  const int lazyPart = score;
 
   int tropism[2] = {0, 0};
-  s += PieceTerms(p, kWhite, phase, *e, &tropism[0]);
-  s -= PieceTerms(p, kBlack, phase, *e, &tropism[1]);
+  score += PieceTerms(p, kWhite, phase, *pawns, &tropism[0]);
+  score -= PieceTerms(p, kBlack, phase, *pawns, &tropism[1]);
 
   if (phase < 3) {
-    int wd = shelter->danger[0], bd = shelter->danger[1];
-    if (p.pieces[PieceSetIndex(kQueen, kWhite)]) bd *= 2;
-    if (p.pieces[PieceSetIndex(kQueen, kBlack)]) wd *= 2;
-    const int ws = kAttackScale[tropism[0] > 63 ? 63 : tropism[0]];
-    const int bs = kAttackScale[tropism[1] > 63 ? 63 : tropism[1]];
-    s += ws * units * bd / 64 - bs * units * wd / 64;
-    s += KingSideTerms(p, kWhite) - KingSideTerms(p, kBlack);
+    int whiteDanger = shelter->danger[0], blackDanger = shelter->danger[1];
+    if (p.pieces[PieceSetIndex(kQueen, kWhite)]) blackDanger *= 2;
+    if (p.pieces[PieceSetIndex(kQueen, kBlack)]) whiteDanger *= 2;
+    const int whiteAttack = kAttackScale[tropism[0] > 63 ? 63 : tropism[0]];
+    const int blackAttack = kAttackScale[tropism[1] > 63 ? 63 : tropism[1]];
+    score += whiteAttack * units * blackDanger / 64 - blackAttack * units * whiteDanger / 64;
+    score += KingSideTerms(p, kWhite) - KingSideTerms(p, kBlack);
   }
 
   for (int c = 0; c < 2; ++c)
-    if (p.bishops[c] == 2) s += c == kWhite ? kBishopPair : -kBishopPair;
+    if (p.bishops[c] == 2) score += c == kWhite ? kBishopPair : -kBishopPair;
 
   for (int c = 0; c < 2; ++c) {
     const int them = c ^ 1;
     const int sign = c == kWhite ? 1 : -1;
-    for (Bitboard b = e->passed[c]; b;) {
+    for (Bitboard b = pawns->passed[c]; b;) {
       const int sq = PopLowest(b);
       const int front = c == kWhite ? sq + 8 : sq - 8;
-      if (p.colour[them] & Bit(front)) s -= sign * kBlockedPasser[RelativeRank(c, sq)];
+      if (p.colour[them] & Bit(front)) score -= sign * kBlockedPasser[RelativeRank(c, sq)];
     }
   }
 
   if (phase == 3 && anyPawn) {
-    s += EndgamePasserTerms(p, kWhite, *e) - EndgamePasserTerms(p, kBlack, *e);
+    score += EndgamePasserTerms(p, kWhite, *pawns) - EndgamePasserTerms(p, kBlack, *pawns);
     for (int c = 0; c < 2; ++c) {
       if (p.bishops[c] != 1) continue;
       const bool dark = p.pieces[PieceSetIndex(kBishop, c)] & kDarkSquares;
       const Bitboard sameColour = PawnsOf(p, c) & (dark ? kDarkSquares : ~kDarkSquares);
-      s -= (c == kWhite ? 1 : -1) * kBadBishop * PopCount(sameColour);
+      score -= (c == kWhite ? 1 : -1) * kBadBishop * PopCount(sameColour);
     }
     if (p.bishops[0] == 1 && p.bishops[1] == 1) {
       const bool whiteDark = p.pieces[PieceSetIndex(kBishop, kWhite)] & kDarkSquares;
       const bool blackDark = p.pieces[PieceSetIndex(kBishop, kBlack)] & kDarkSquares;
       if (whiteDark != blackDark) {
         if (p.pieceUnits[kWhite] == 3 && p.pieceUnits[kBlack] == 3) {
-          s /= 2;
+          score /= 2;
         } else if (p.pieceUnits[kWhite] == 8 && p.pieceUnits[kBlack] == 8) {
-          if (p.material[kWhite] > p.material[kBlack]) s -= kOppositeBishopsRook;
-          if (p.material[kBlack] > p.material[kWhite]) s += kOppositeBishopsRook;
+          if (p.material[kWhite] > p.material[kBlack]) score -= kOppositeBishopsRook;
+          if (p.material[kBlack] > p.material[kWhite]) score += kOppositeBishopsRook;
         }
       }
     }
   }
 
-  const int swing = std::abs(s - before);
+  const int swing = std::abs(score - lazyPart);
   if (swing > gLazyMargin) gLazyMargin = swing;
-  return p.side == kWhite ? s : -s;
+  return p.side == kWhite ? score : -score;
 }
 
 std::string EvaluationSymmetryReport() {

@@ -7,6 +7,7 @@
 #include "eval.h"
 #include "game.h"
 #include "movegen.h"
+#include "movepick.h"
 #include "output.h"
 #include "protocol.h"
 #include "report.h"
@@ -38,14 +39,43 @@ namespace {
 
 constexpr int kInfinity = 32767;
 constexpr int kAspiration = 35;
-constexpr int kRootDepthBonus = 3;
-constexpr int kCheckExtension = 12;
-constexpr int kSingleReplyExtension = 9;
-constexpr int kMateThreatExtension = 9;
-constexpr int kPawnSeventhExtension = 12;
-constexpr int kFutilityMargin = 400;
+constexpr int kCheckInterval = 8000;  // nodes between clock and input checks
+
+// Depths are in twelfths of a ply, so an extension may be part of a ply.
+// The root searches a quarter ply deeper than the iteration's depth.
+constexpr int kRootDepthBonus = kPly / 4;
+constexpr int kCheckExtension = kPly;
+constexpr int kSingleReplyExtension = 3 * kPly / 4;
+constexpr int kMateThreatExtension = 3 * kPly / 4;
+constexpr int kPawnSeventhExtension = kPly;
+// A recapture of about equal value; a whole ply next to the horizon.
+constexpr int kRecaptureExtension = 3 * kPly / 4;
 constexpr int kRecaptureWindow = 210;
-constexpr int kCheckInterval = 8000;
+// The root's first iterations (up to this depth, bonus included) search
+// every move with an open window and re-sort the moves by their scores.
+constexpr int kRootSortDepth = 3 * kPly;
+
+// Tuning choices of the tree's shape:
+// - the tablebases are asked only where the subtree repays the file read;
+constexpr int kTablebaseDepth = 4 * kPly;
+// - the null move is searched two plies shallower, three beyond six plies;
+constexpr int kNullReduction = 2 * kPly, kDeepNullReduction = 3 * kPly;
+constexpr int kDeepNullDepth = 6 * kPly;
+// - without a hash move, a principal variation or scout node searches two
+//   plies shallower first to find one (from three plies on), and a node under
+//   a mate threat looks for the mate one ply deep (from two plies on);
+constexpr int kIidReduction = 2 * kPly;
+constexpr int kIidDepth = 3 * kPly;
+constexpr int kMateThreatIidDepth = 2 * kPly;
+// - quiet moves within two plies of the horizon that cannot bring the
+//   material back within the margin of alpha are skipped, and promotions
+//   there that the opponent can take at once are searched a ply shallower;
+constexpr int kFutilityDepth = 2 * kPly;
+constexpr int kFutilityMargin = 400;
+// - the quiescence search may go five captures deep, one more for every four
+//   plies of the iteration.
+constexpr int kQuiesceBase = 5;
+constexpr int kQuiescePerDepth = 4 * kPly;
 
 // Extension bits per ply.
 constexpr int kExtMateThreat = 1, kExtCheck = 4, kExtSingleReply = 8, kExtRecapture = 16,
@@ -61,17 +91,10 @@ bool gScout[kPlies];
 int gExtensions[kPlies];
 MoveCode gCurrentMove[kPlies];
 MoveCode gKillers[kPlies][2];
-bool gSingleReply[kPlies];
 
-// Move picker state per ply; each ply owns one slab of the shared move stack.
-struct Picker {
-  int phase;
-  int next;        // next index to hand out
-  int captureEnd;  // end of the capture list (phase 2 and 6)
-  int end;         // end of the current list
-  int badStart;    // first capture left for phase 6
-};
-Picker gPicker[kPlies];
+// Move picker per ply; each ply owns one slab of the shared move stack,
+// which the quiescence search at that ply uses as well.
+MovePicker gPicker[kPlies];
 MoveCode gMoveStack[kPlies * kMaxMoves];
 int gMoveScore[kPlies * kMaxMoves];
 
@@ -95,173 +118,9 @@ bool IsSeventhRankPawnMove(MoveCode m) {
   return RankOf(MoveTo(m)) == (ColourOf(mover) == kWhite ? 6 : 1);
 }
 
-// Hands out the highest-scored move of list[from, end) by swapping it to
-// position from.
-void PickBest(MoveCode* list, int* scores, int from, int end) {
-  int best = from;
-  for (int i = from + 1; i < end; ++i)
-    if (scores[i] > scores[best]) best = i;
-  if (best != from) {
-    MoveCode m = list[from];
-    list[from] = list[best];
-    list[best] = m;
-    int s = scores[from];
-    scores[from] = scores[best];
-    scores[best] = s;
-  }
-}
-
-void SortDescending(MoveCode* list, int* scores, int from, int end) {
-  for (int i = from + 1; i < end; ++i) {
-    MoveCode m = list[i];
-    int s = scores[i];
-    int j = i - 1;
-    while (j >= from && scores[j] < s) {
-      list[j + 1] = list[j];
-      scores[j + 1] = scores[j];
-      --j;
-    }
-    list[j + 1] = m;
-    scores[j + 1] = s;
-  }
-}
-
 void StartPicker(int ply) {
-  gPicker[ply].phase = gInCheck[ply] ? 0 : 1;
-  gSingleReply[ply] = false;
-}
-
-// The next move to try at this ply, 0 when the list is exhausted.
-MoveCode NextMove(int ply) {
-  Position& p = gPosition;
-  Picker& pk = gPicker[ply];
-  MoveCode* list = Slab(ply);
-  int* scores = ScoreSlab(ply);
-  MoveCode hashMove = gHashMove[ply];
-  for (;;) {
-    switch (pk.phase) {
-      case 0: {  // evasions, generated once, handed out best first
-        int n = GenerateEvasions(p, list);
-        pk.next = 0;
-        pk.end = n;
-        pk.phase = 7;
-        if (n == 1) {
-          gSingleReply[ply] = true;
-          pk.next = 1;
-          return list[0];
-        }
-        for (int i = 0; i < n; ++i) {
-          MoveCode m = list[i];
-          int captured = MoveCaptured(m);
-          int mover = MoveMover(m);
-          if (m == hashMove)
-            scores[i] = 100000;
-          else if (TypeOf(mover) == kKing)
-            scores[i] = captured ? ExchangeValue(captured) - 5 : 0;
-          else if (captured)
-            scores[i] = ExchangeValue(captured) > ExchangeValue(mover)
-                            ? ExchangeValue(captured)
-                            : StaticExchange(p, MoveFrom(m), MoveTo(m)) + 2;
-          else
-            scores[i] = StaticExchange(p, MoveFrom(m), MoveTo(m));
-        }
-        break;
-      }
-      case 7:
-        if (pk.next >= pk.end) return 0;
-        PickBest(list, scores, pk.next, pk.end);
-        return list[pk.next++];
-      case 1:
-        pk.phase = 2;
-        if (hashMove && IsMovePlayable(p, hashMove)) return hashMove;
-        break;
-      case 2: {  // captures and promotions
-        int n = GenerateCaptures(p, list);
-        int k = 0;
-        MoveCode previous = ply > 0 ? gCurrentMove[ply - 1] : 0;
-        for (int i = 0; i < n; ++i) {
-          MoveCode m = list[i];
-          if (m == hashMove) continue;
-          int score;
-          int promotion = MovePromotion(m);
-          if (promotion == 1)
-            score = -3000;
-          else if (promotion == 2)
-            score = -2000;
-          else if (promotion == 3)
-            score = -1000;
-          else if (promotion == 4)
-            score = StaticExchange(p, MoveFrom(m), MoveTo(m)) + 970;
-          else {
-            score = ExchangeValue(MoveCaptured(m)) - ExchangeValue(MoveMover(m));
-            if (score <= 0) score = StaticExchange(p, MoveFrom(m), MoveTo(m));
-            if (previous && MoveTo(previous) == MoveTo(m)) score += 75;
-          }
-          list[k] = m;
-          scores[k] = score;
-          ++k;
-        }
-        SortDescending(list, scores, 0, k);
-        pk.next = 0;
-        pk.captureEnd = k;
-        pk.badStart = k;
-        for (int i = 0; i < k; ++i)
-          if (scores[i] < 0) {
-            pk.badStart = i;
-            break;
-          }
-        pk.phase = 3;
-        break;
-      }
-      case 3:
-        if (pk.next < pk.badStart) return list[pk.next++];
-        pk.phase = 4;
-        {
-          MoveCode k = gKillers[ply][0];
-          if (k && k != hashMove && p.board[MoveTo(k)] == kEmpty && IsMovePlayable(p, k)) return k;
-        }
-        break;
-      case 4: {
-        pk.phase = 5;
-        MoveCode k = gKillers[ply][1];
-        if (k && k != hashMove && p.board[MoveTo(k)] == kEmpty && IsMovePlayable(p, k)) return k;
-        break;
-      }
-      case 5: {  // quiet moves by history
-        MoveCode* quiet = list + pk.captureEnd;
-        int* quietScores = scores + pk.captureEnd;
-        int n = GenerateQuiets(p, quiet);
-        int k = 0;
-        const uint32_t* history = gHistory[p.side];
-        MoveCode k1 = gKillers[ply][0], k2 = gKillers[ply][1];
-        for (int i = 0; i < n; ++i) {
-          MoveCode m = quiet[i];
-          if (m == hashMove || m == k1 || m == k2) continue;
-          quiet[k] = m;
-          quietScores[k] = int(history[MoveFrom(m) * 64 + MoveTo(m)]);
-          ++k;
-        }
-        pk.next = pk.captureEnd;
-        pk.end = pk.captureEnd + k;
-        pk.phase = 6;
-        break;
-      }
-      case 6:
-        if (pk.next < pk.end) {
-          PickBest(list, scores, pk.next, pk.end);
-          return list[pk.next++];
-        }
-        pk.next = pk.badStart;
-        pk.end = pk.captureEnd;
-        pk.phase = 8;
-        break;
-      case 8:  // the losing captures, in their sorted order
-        if (pk.next < pk.end) return list[pk.next++];
-        return 0;
-      default:
-        return 0;
-    }
-  }
+  gPicker[ply].Start(Slab(ply), ScoreSlab(ply), gInCheck[ply], gHashMove[ply],
+                     ply > 0 ? gCurrentMove[ply - 1] : 0, gKillers[ply], gHistory[gPosition.side]);
 }
 
 // Ages every history counter when one grows too large to add to safely.
@@ -344,8 +203,9 @@ int Quiesce(int ply, int alpha, int beta) {
     int promotion = MovePromotion(m);
     int value = captured ? ExchangeValue(captured) : 0;
     if (promotion) {
-      if (promotion != 4) continue;
-      scores[k] = 970 - 100 + value;
+      // Only queen promotions, by what they gain.
+      if (PromotionType(promotion) != kQueen) continue;
+      scores[k] = kTypeValue[kQueen] - kTypeValue[kPawn] + value;
       list[k++] = m;
       continue;
     }
@@ -401,7 +261,7 @@ int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
   int probe = HashProbe(key, depth, ply, &score, beta, &gHashMove[ply], &gMateThreat[ply]);
   if (probe == kProbeCutoff) return score;
 
-  if (depth > 48 && TablebaseApplies(p) && ProbeTablebase(p, &score)) {
+  if (depth > kTablebaseDepth && TablebaseApplies(p) && ProbeTablebase(p, &score)) {
     score = AdjustTablebaseScore(score, ply);
     HashStore(key, 0, kMaxDepth, ply, score, kBoundExact, false);
     return score;
@@ -415,7 +275,7 @@ int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
     gInCheck[ply + 1] = false;
     gExtensions[ply + 1] = 0;
     gScout[ply + 1] = false;
-    int reduction = depth < 73 ? 24 : 36;
+    int reduction = depth <= kDeepNullDepth ? kNullReduction : kDeepNullReduction;
     int reduced = depth - reduction - kPly;
     if (reduced < kPly) {
       if (ply > 1 && gMateThreat[ply - 2])
@@ -440,15 +300,15 @@ int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
     bool inCheck = gInCheck[ply];
     bool scout = gScout[ply];
     bool searched = false;
-    if (depth > 35 && OnPrincipalVariation(ply, alpha, beta)) {
-      score = Search(depth - 24, ply, alpha, beta, false);
-      if (!gAbort && score <= alpha) Search(depth - 24, ply, -kInfinity, beta, false);
+    if (depth >= kIidDepth && OnPrincipalVariation(ply, alpha, beta)) {
+      score = Search(depth - kIidReduction, ply, alpha, beta, false);
+      if (!gAbort && score <= alpha) Search(depth - kIidReduction, ply, -kInfinity, beta, false);
       searched = true;
-    } else if (depth > 23 && ply > 0 && gMateThreat[ply - 1] && !inCheck) {
+    } else if (depth >= kMateThreatIidDepth && ply > 0 && gMateThreat[ply - 1] && !inCheck) {
       Search(kPly, ply, kMateBound, kInfinity - 1 - ply, false);
       searched = true;
-    } else if (depth > 35 && scout) {
-      Search(depth - 24, ply, alpha, beta, false);
+    } else if (depth >= kIidDepth && scout) {
+      Search(depth - kIidReduction, ply, alpha, beta, false);
       searched = true;
     }
     if (searched) {
@@ -464,7 +324,7 @@ int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
   int legal = 0;
   int iterationPlies = gIterationDepth / kPly;
   StartPicker(ply);
-  for (MoveCode m; (m = NextMove(ply));) {
+  for (MoveCode m; (m = gPicker[ply].Next(p));) {
     MakeMove(p, m);
     if (OwnKingAttacked(p)) {
       UnmakeMove(p, m);
@@ -474,7 +334,7 @@ int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
     gCurrentMove[ply] = m;
     bool givesCheck = InCheck(p);
     int bits = 0, extension = 0;
-    if (gSingleReply[ply]) extension += kSingleReplyExtension, bits |= kExtSingleReply;
+    if (gPicker[ply].singleReply) extension += kSingleReplyExtension, bits |= kExtSingleReply;
     if (givesCheck) extension += kCheckExtension, bits |= kExtCheck;
     if (gMateThreat[ply]) extension += kMateThreatExtension, bits |= kExtMateThreat;
     MoveCode previous = ply > 0 ? gCurrentMove[ply - 1] : 0;
@@ -482,7 +342,7 @@ int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
         std::abs(ExchangeValue(MoveCaptured(m)) - ExchangeValue(MoveCaptured(previous))) <=
             kRecaptureWindow &&
         !(gExtensions[ply] & kExtRecapture)) {
-      extension += depth < 24 ? 12 : 9;
+      extension += depth < kFutilityDepth ? kPly : kRecaptureExtension;
       bits |= kExtRecapture;
     }
     if (IsSeventhRankPawnMove(m)) extension += kPawnSeventhExtension, bits |= kExtPawnSeventh;
@@ -491,13 +351,14 @@ int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
       if (extension > kPly) extension = kPly;
     } else {
       int mover = p.side ^ 1;
-      if (depth < 24 && p.pieceUnits[p.side] >= 5 &&
+      if (depth < kFutilityDepth && p.pieceUnits[p.side] >= 5 &&
           p.material[mover] - p.material[p.side] + kFutilityMargin < alpha) {
         UnmakeMove(p, m);
         ++gNodes;
         continue;
       }
-      if (MovePromotion(m) && depth >= 24 && !AttackedBy(p, MoveTo(m), p.side)) extension = -kPly;
+      if (MovePromotion(m) && depth >= kFutilityDepth && !AttackedBy(p, MoveTo(m), p.side))
+        extension = -kPly;
     }
     gExtensions[ply + 1] = bits;
     gInCheck[ply + 1] = givesCheck;
@@ -553,7 +414,7 @@ void BuildRootMoves() {
   gCurrentMove[0] = 0;
   gRootCount = 0;
   StartPicker(0);
-  for (MoveCode m; (m = NextMove(0));) {
+  for (MoveCode m; (m = gPicker[0].Next(p));) {
     bool duplicate = false;
     for (int i = 0; i < gRootCount; ++i) duplicate |= gRootMoves[i].move == m;
     if (duplicate || !IsLegal(p, m)) continue;
@@ -586,7 +447,7 @@ int RootSearch(int depth, int alpha, int beta) {
   gRootComplete = false;
   gRootImproved = false;
   gRootExhausted = false;
-  if (depth < 24) BuildRootMoves();
+  if (depth < 2 * kPly) BuildRootMoves();  // the first iteration
   gRootMovesLeft = 0;
   for (int i = 0; i < gRootCount; ++i)
     if (!(gRootMoves[i].flags & kRootSearched)) ++gRootMovesLeft;
@@ -629,7 +490,7 @@ int RootSearch(int depth, int alpha, int beta) {
       gInCheck[1] = givesCheck;
       gExtensions[1] = 0;
       int newDepth = depth - kPly + RootExtension(m, givesCheck);
-      if (depth <= 35) {
+      if (depth < kRootSortDepth) {
         gScout[1] = false;
         score = newDepth < kPly ? -Quiesce(1, -kInfinity, kInfinity)
                                 : -Search(newDepth, 1, -kInfinity, kInfinity, true);
@@ -685,9 +546,9 @@ int RootSearch(int depth, int alpha, int beta) {
     ReportIterationEnd(depth, alpha);
     MoveRootToFront(bestIndex);
   }
-  if (depth > 35 && gRootCount == 1 && !gPondering) gRootExhausted = true;
+  if (depth >= kRootSortDepth && gRootCount == 1 && !gPondering) gRootExhausted = true;
   if (resolvedAll && bestIndex >= 0) gRootExhausted = true;
-  if (depth < 36) {
+  if (depth < kRootSortDepth) {
     // Stable sort by the stored score, highest first.
     for (int i = 1; i < gRootCount; ++i) {
       RootMove rm = gRootMoves[i];
@@ -767,7 +628,7 @@ int IterativeDeepening() {
   gRootCount = 0;
   for (int d = kPly; d <= gMaxDepth && !gAbort; d += kPly) {
     gIterationDepth = d;
-    gQuiesceLimit = d / 48 + 5;
+    gQuiesceLimit = d / kQuiescePerDepth + kQuiesceBase;
     gInTrouble = 0;
     for (int i = 0; i < gRootCount; ++i) gRootMoves[i].flags = 0;
     int alpha = -kInfinity, beta = kInfinity;
@@ -894,7 +755,7 @@ void MultiPvAnalysis(int lines) {
   int shown = lines < gRootCount ? lines : gRootCount;
   for (int d = kPly; d <= gMaxDepth && !gAbort && gRootCount > 0; d += kPly) {
     gIterationDepth = d;
-    gQuiesceLimit = d / 48 + 5;
+    gQuiesceLimit = d / kQuiescePerDepth + kQuiesceBase;
     gRootMovesLeft = gRootCount;
     for (int i = 0; i < gRootCount && !gAbort; ++i) {
       AnalysisLine& line = gLines[i];
