@@ -10,35 +10,24 @@
 
 namespace corvane {
 
-namespace {
-enum KeyType { kInt, kSize, kString };
+Config::Config()
+    : entries{
+          {"RESIGN", kInt, 700, "", false},
+          {"KEEP_HASH", kInt, 1, "", false},
+          {"HASH", kSize, 32 * 1048576, "", false},
+          {"EGTB_HASH_SIZE", kSize, 1048576, "", false},
+          {"LOGFNAME", kString, 0, "", false},
+          {"BOOK", kString, 0, "corvane.bok", false},
+          {"TB_PATH", kString, 0, "c:\\chess\\tb", false},
+      } {}
 
-constexpr int kMaxText = 1024;
-
-struct ConfigEntry {
-  const char* name;
-  KeyType type;
-  int64_t value;
-  char text[kMaxText];
-  bool fromCommandLine;
-};
-
-ConfigEntry gConfig[kConfigKeys] = {
-    {"RESIGN", kInt, 700, "", false},
-    {"KEEP_HASH", kInt, 1, "", false},
-    {"HASH", kSize, 32 * 1048576, "", false},
-    {"EGTB_HASH_SIZE", kSize, 1048576, "", false},
-    {"LOGFNAME", kString, 0, "", false},
-    {"BOOK", kString, 0, "corvane.bok", false},
-    {"TB_PATH", kString, 0, "c:\\chess\\tb", false},
-};
-
-void SetText(ConfigEntry& e, const char* text, size_t len) {
+void Config::SetText(Entry& e, const char* text, size_t len) {
   if (len >= kMaxText) len = kMaxText - 1;
   memcpy(e.text, text, len);
   e.text[len] = 0;
 }
 
+namespace {
 bool ParseInt(const char* text, int64_t* value) {
   errno = 0;
   char* end = nullptr;
@@ -49,11 +38,11 @@ bool ParseInt(const char* text, int64_t* value) {
 }
 }  // namespace
 
-int64_t ConfigValue(ConfigKey key) {
-  return gConfig[key].value;
+int64_t Config::Value(ConfigKey key) const {
+  return entries[key].value;
 }
-const char* ConfigText(ConfigKey key) {
-  return gConfig[key].text;
+const char* Config::Text(ConfigKey key) const {
+  return entries[key].text;
 }
 
 bool ParseSize(const char* text, int64_t* bytes) {
@@ -63,8 +52,8 @@ bool ParseSize(const char* text, int64_t* bytes) {
   return true;
 }
 
-bool ConfigSet(ConfigKey key, const char* text) {
-  ConfigEntry& e = gConfig[key];
+bool Config::Set(ConfigKey key, const char* text) {
+  Entry& e = entries[key];
   int64_t v = 0;
   switch (e.type) {
     case kInt:
@@ -83,8 +72,8 @@ bool ConfigSet(ConfigKey key, const char* text) {
   return true;
 }
 
-void PrintConfig() {
-  for (const ConfigEntry& e : gConfig) {
+void Config::Print() const {
+  for (const Entry& e : entries) {
     switch (e.type) {
       case kString:
         Reply("%s \"%s\"\n", e.name, e.text);
@@ -129,13 +118,13 @@ void ReadRestOfLine(FILE* f, char* text, int size) {
 }
 }  // namespace
 
-void ReadConfigFile(const char* name) {
+void Config::ReadFile(const char* name, Output& out) {
   FILE* f = fopen(name, "r");
   if (!f) {
     fprintf(stderr, "%s: %s\n", name, strerror(errno));
     return;
   }
-  Log("Loading configuration: %s\n", name);
+  out.Log("Loading configuration: %s\n", name);
   char word[kMaxText];
   char line[kMaxText];
   while (ReadWord(f, word, sizeof word)) {
@@ -143,11 +132,11 @@ void ReadConfigFile(const char* name) {
       ReadRestOfLine(f, line, sizeof line);
       continue;
     }
-    ConfigEntry* e = nullptr;
-    for (ConfigEntry& c : gConfig)
+    Entry* e = nullptr;
+    for (Entry& c : entries)
       if (!strcmp(word, c.name)) e = &c;
     if (!e) {
-      Log("Warning: unknown symbol: %s\n", word);
+      out.Log("Warning: unknown symbol: %s\n", word);
       continue;
     }
     if (e->fromCommandLine) {
@@ -175,12 +164,12 @@ void ReadConfigFile(const char* name) {
       bool ok = ReadWord(f, word, sizeof word) &&
                 (e->type == kInt ? ParseInt(word, &v) : ParseSize(word, &v));
       if (!ok) {
-        Log("Warning: bad value for %s: %s\n", e->name, word);
+        out.Log("Warning: bad value for %s: %s\n", e->name, word);
         continue;
       }
       if (v != e->value)
-        Log("Warning: %s changed, default=%lld, newvalue=%lld\n", e->name, (long long)e->value,
-            (long long)v);
+        out.Log("Warning: %s changed, default=%lld, newvalue=%lld\n", e->name, (long long)e->value,
+                (long long)v);
       e->value = v;
     }
   }

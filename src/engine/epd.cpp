@@ -7,15 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "game.h"
+#include "engine.h"
 #include "movegen.h"
 #include "notation.h"
-#include "output.h"
-#include "protocol.h"
 #include "report.h"
-#include "search.h"
-#include "settings.h"
-#include "tt.h"
 
 namespace corvane {
 
@@ -23,14 +18,6 @@ namespace {
 // Results of the run, written to the working folder.
 constexpr const char* kResultsLog = "corvane.test";
 constexpr const char* kFailedFile = "failed.epd";
-
-// The position being tested.
-std::vector<MoveCode> gSolutions;
-bool gAvoidMode = false;
-int gExtraPlies = 3;
-bool gSolved = false;
-int gSolvedIterations = 0;
-int64_t gSolvedTime = 0;
 
 FILE* OpenReported(const char* name, const char* mode) {
   FILE* f = fopen(name, mode);
@@ -78,40 +65,43 @@ std::string FenPart(const std::string& line) {
   return fen;
 }
 
-bool IsSolution(MoveCode m) {
-  for (MoveCode s : gSolutions)
+bool IsSolution(const TestSuite& t, MoveCode m) {
+  for (MoveCode s : t.solutions)
     if (s == m) return true;
   return false;
 }
 }  // namespace
 
-void TestCheck(bool iterationCompleted) {
-  bool listed = IsSolution(gBestMove);
-  if (listed == gAvoidMode) {
-    gSolved = false;
-    gSolvedIterations = 0;
-    gSolvedTime = 0;
+void TestCheck(Engine& e, bool iterationCompleted) {
+  TestSuite& t = e.testSuite;
+  bool listed = IsSolution(t, e.search.bestMove);
+  if (listed == t.avoidMode) {
+    t.solved = false;
+    t.solvedIterations = 0;
+    t.solvedTime = 0;
     return;
   }
-  gSolved = true;
-  if (iterationCompleted) ++gSolvedIterations;
-  if (!gSolvedTime) gSolvedTime = NowCentis();
-  if (!gAvoidMode && gSolvedIterations >= gExtraPlies) gAbort = true;
+  t.solved = true;
+  if (iterationCompleted) ++t.solvedIterations;
+  if (!t.solvedTime) t.solvedTime = NowCentis();
+  if (!t.avoidMode && t.solvedIterations >= t.extraPlies) e.search.abort = true;
 }
 
-int RunTestSuite(const char* fileName, int seconds, int extraPlies) {
-  Log("Testing %s, %d seconds, extra ply %d\n", fileName, seconds, extraPlies);
+int RunTestSuite(Engine& e, const char* fileName, int seconds, int extraPlies) {
+  TestSuite& t = e.testSuite;
+  SearchState& s = e.search;
+  e.out.Log("Testing %s, %d seconds, extra ply %d\n", fileName, seconds, extraPlies);
   FILE* suite = OpenReported(fileName, "r");
   if (!suite) return 1;
   FILE* results = OpenReported(kResultsLog, "a");
   FILE* failed = OpenReported(kFailedFile, "w");
-  SetUpGame(nullptr);
-  gExtraPlies = extraPlies;
+  SetUpGame(e, nullptr);
+  t.extraPlies = extraPlies;
   if (results) {
     fprintf(results, "Testing %s (%d seconds)\n", fileName, seconds);
     fflush(results);
   }
-  gTestSuiteRunning = true;
+  e.modes.testSuite = true;
   int tested = 0, solvedCount = 0;
   uint64_t totalNodes = 0;
   int64_t timeSum = 0;
@@ -126,16 +116,16 @@ int RunTestSuite(const char* fileName, int seconds, int extraPlies) {
       line.pop_back();
     if (line.empty() || line[0] == '*') continue;
     std::string ops;
-    gAvoidMode = !FindOperation(line, "bm", &ops);
-    if (gAvoidMode && !FindOperation(line, "am", &ops)) {
-      Log("Line %d has no bm or am operation, skipped\n", lineNumber);
+    t.avoidMode = !FindOperation(line, "bm", &ops);
+    if (t.avoidMode && !FindOperation(line, "am", &ops)) {
+      e.out.Log("Line %d has no bm or am operation, skipped\n", lineNumber);
       continue;
     }
-    if (!SetUpGame(FenPart(line).c_str())) {
-      Log("Line %d has a bad position, skipped\n", lineNumber);
+    if (!SetUpGame(e, FenPart(line).c_str())) {
+      e.out.Log("Line %d has a bad position, skipped\n", lineNumber);
       continue;
     }
-    gSolutions.clear();
+    t.solutions.clear();
     bool bad = false;
     for (size_t i = 0; i < ops.size();) {
       while (i < ops.size() && ops[i] == ' ') ++i;
@@ -143,62 +133,64 @@ int RunTestSuite(const char* fileName, int seconds, int extraPlies) {
       while (i < ops.size() && ops[i] != ' ') ++i;
       if (start == i) break;
       std::string text = ops.substr(start, i - start);
-      MoveCode m = ParseLegalMove(gPosition, text);
+      MoveCode m = ParseLegalMove(e.position, text);
       if (!m) {
-        Log("Invalid move: %s\n", text.c_str());
+        e.out.Log("Invalid move: %s\n", text.c_str());
         bad = true;
         break;
       }
-      gSolutions.push_back(m);
+      t.solutions.push_back(m);
     }
-    if (bad || gSolutions.empty()) {
-      Log("Line %d skipped\n", lineNumber);
+    if (bad || t.solutions.empty()) {
+      e.out.Log("Line %d skipped\n", lineNumber);
       continue;
     }
     ++tested;
     std::string id = Identifier(line, tested);
     std::string listing;
-    for (MoveCode m : gSolutions) listing += " " + MoveToSan(gPosition, m);
-    Log("Testing: %s   %s:%s\n", id.c_str(), gAvoidMode ? "Avoid" : "Solution", listing.c_str());
+    for (MoveCode m : t.solutions) listing += " " + MoveToSan(e.position, m);
+    e.out.Log("Testing: %s   %s:%s\n", id.c_str(), t.avoidMode ? "Avoid" : "Solution",
+              listing.c_str());
 
-    ClearKillers();
-    ClearHistory();
-    if (gPrintDiagram) ShowText(Diagram(gPosition, gGame.plies).c_str(), false);
-    gSoftLimit = gHardLimit = int64_t(seconds) * 100;
-    gSolved = false;
-    gSolvedIterations = 0;
-    gSolvedTime = 0;
-    AdvanceHashAge();
-    int score = IterativeDeepening();
-    totalNodes += gNodes;
-    Log("\n");
-    ReportStatistics();
-    Log("\n");
+    ClearKillers(s);
+    ClearHistory(s);
+    if (e.settings.printDiagram) e.out.ShowText(Diagram(e.position, e.game.plies).c_str(), false);
+    s.softLimit = s.hardLimit = int64_t(seconds) * 100;
+    t.solved = false;
+    t.solvedIterations = 0;
+    t.solvedTime = 0;
+    e.hash.AdvanceAge();
+    int score = IterativeDeepening(e);
+    totalNodes += s.nodes;
+    e.out.Log("\n");
+    ReportStatistics(e);
+    e.out.Log("\n");
     char scoreText[32], timeText[32];
     FormatScore(score, scoreText);
-    int64_t used = gSolved ? gSolvedTime - gSearchStart : SearchElapsed();
-    if (gSolved) ++solvedCount;
+    int64_t used = t.solved ? t.solvedTime - s.start : SearchElapsed(s);
+    if (t.solved) ++solvedCount;
     timeSum += used;
-    std::string best = gBestMove ? MoveToSan(gPosition, gBestMove) : "Nomove";
-    Log("Best move: %s (%s)  %s ", best.c_str(), scoreText, gSolved ? "Solved" : "Not solved");
-    Log("(%d/%d)\n", solvedCount, tested);
+    std::string best = s.bestMove ? MoveToSan(e.position, s.bestMove) : "Nomove";
+    e.out.Log("Best move: %s (%s)  %s ", best.c_str(), scoreText,
+              t.solved ? "Solved" : "Not solved");
+    e.out.Log("(%d/%d)\n", solvedCount, tested);
     if (results) {
-      fprintf(results, " %s: %ld nodes %s %s %s\n", id.c_str(), long(gNodes),
-              FormatTime(used, timeText), best.c_str(), gSolved ? "Solved" : "Failed");
+      fprintf(results, " %s: %ld nodes %s %s %s\n", id.c_str(), long(s.nodes),
+              FormatTime(used, timeText), best.c_str(), t.solved ? "Solved" : "Failed");
       fflush(results);
     }
-    if (failed && !gSolved) {
+    if (failed && !t.solved) {
       fprintf(failed, "%s\n", line.c_str());
       fflush(failed);
     }
-    Log("\n");
+    e.out.Log("\n");
   }
   free(buffer);
   fclose(suite);
   if (results) fclose(results);
   if (failed) fclose(failed);
-  gTestSuiteRunning = false;
-  if (tested > 0) Log("Summery: %d/%d\n", solvedCount, tested);
+  e.modes.testSuite = false;
+  if (tested > 0) e.out.Log("Summery: %d/%d\n", solvedCount, tested);
   return 0;
 }
 

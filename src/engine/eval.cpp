@@ -11,8 +11,6 @@ namespace corvane {
 
 using namespace tables;
 
-int gEngineSide = kWhite;
-int gLazyMargin = 0;
 int gPst[2][4][7][64];
 
 namespace {
@@ -87,13 +85,14 @@ inline Bitboard Ahead(int c, int sq) {
 }
 
 // Pawn score of one side and its passed pawns and weak files.
-int PawnScore(const Position& p, int c, int phase, Bitboard* passed, uint8_t* weak) {
+int PawnScore(const Position& p, int engineSide, int c, int phase, Bitboard* passed,
+              uint8_t* weak) {
   const int them = c ^ 1;
   const Bitboard own = PawnsOf(p, c), enemy = PawnsOf(p, them);
   const Bitboard allPawns = own | enemy;
   const int up = c == kWhite ? 8 : -8;
   int score = 0;
-  if (gEngineSide == c && PopCount(own) == 8) score -= kEightPawns;
+  if (engineSide == c && PopCount(own) == 8) score -= kEightPawns;
 
   Bitboard control = 0;
   for (Bitboard b = own; b;) {
@@ -180,13 +179,14 @@ int PawnScore(const Position& p, int c, int phase, Bitboard* passed, uint8_t* we
   return score;
 }
 
-const PawnEntry& PawnStructure(const Position& p, int phase, Key key) {
-  PawnEntry& e = gPawnTable[uint32_t(key) & gPawnMask];
+const PawnEntry& PawnStructure(const Position& p, int engineSide, int phase, Key key,
+                               HashTables& caches) {
+  PawnEntry& e = caches.PawnSlot(key);
   if (e.key != key) {
     Bitboard passed[2];
     uint8_t weak[2];
-    const int white = PawnScore(p, kWhite, phase, &passed[0], &weak[0]);
-    const int black = PawnScore(p, kBlack, phase, &passed[1], &weak[1]);
+    const int white = PawnScore(p, engineSide, kWhite, phase, &passed[0], &weak[0]);
+    const int black = PawnScore(p, engineSide, kBlack, phase, &passed[1], &weak[1]);
     e.key = key;
     e.passed[0] = passed[0];
     e.passed[1] = passed[1];
@@ -239,10 +239,10 @@ int KingDanger(const Position& p, int c) {
   return danger;
 }
 
-const ShelterEntry& KingShelter(const Position& p, Key pawnTableKey) {
+const ShelterEntry& KingShelter(const Position& p, Key pawnTableKey, HashTables& caches) {
   const Key key =
       pawnTableKey ^ gPieceKeys[WK][p.kingSquare[kWhite]] ^ gPieceKeys[BK][p.kingSquare[kBlack]];
-  ShelterEntry& e = gShelterTable[uint32_t(key) & gShelterMask];
+  ShelterEntry& e = caches.ShelterSlot(key);
   if (e.key != key) {
     const int whiteDanger = KingDanger(p, kWhite), blackDanger = KingDanger(p, kBlack);
     e.key = key;
@@ -517,7 +517,7 @@ int Phase(const Position& p) {
   return 2;
 }
 
-int Evaluate(const Position& p, int alpha, int beta) {
+int Evaluate(const Position& p, EvalState& state, HashTables& caches, int alpha, int beta) {
   const int phase = Phase(p);
   int score = p.material[kWhite] - p.material[kBlack];
 
@@ -528,10 +528,11 @@ int Evaluate(const Position& p, int alpha, int beta) {
 
   static const PawnEntry kNoPawns{};
   const PawnEntry* pawns = &kNoPawns;
-  Key pawnTableKey = PawnKey(p) ^ gPhaseKeys[phase] ^ (gEngineSide == kBlack ? gEngineBlackKey : 0);
+  Key pawnTableKey =
+      PawnKey(p) ^ gPhaseKeys[phase] ^ (state.engineSide == kBlack ? gEngineBlackKey : 0);
   const bool anyPawn = p.pawnCount[kWhite] + p.pawnCount[kBlack] > 0;
   if (anyPawn) {
-    pawns = &PawnStructure(p, phase, pawnTableKey);
+    pawns = &PawnStructure(p, state.engineSide, phase, pawnTableKey, caches);
     score += pawns->score;
   }
 
@@ -540,7 +541,7 @@ int Evaluate(const Position& p, int alpha, int beta) {
   if (phase < 3) {
     score += gPst[kWhite][phase][kKing][p.kingSquare[kWhite]] -
              gPst[kBlack][phase][kKing][p.kingSquare[kBlack]];
-    shelter = &KingShelter(p, pawnTableKey);
+    shelter = &KingShelter(p, pawnTableKey, caches);
     score += units * shelter->value / 64;
   }
 
@@ -561,8 +562,8 @@ int Evaluate(const Position& p, int alpha, int beta) {
 
   // Lazy exit: the terms below never moved a score by more than the margin.
   const int lazyScore = p.side == kWhite ? score : -score;
-  if (lazyScore - gLazyMargin >= beta) return beta;
-  if (lazyScore + gLazyMargin <= alpha) return alpha;
+  if (lazyScore - state.lazyMargin >= beta) return beta;
+  if (lazyScore + state.lazyMargin <= alpha) return alpha;
   const int lazyPart = score;
 
   int tropism[2] = {0, 0};
@@ -615,7 +616,7 @@ int Evaluate(const Position& p, int alpha, int beta) {
   }
 
   const int swing = std::abs(score - lazyPart);
-  if (swing > gLazyMargin) gLazyMargin = swing;
+  if (swing > state.lazyMargin) state.lazyMargin = swing;
   return p.side == kWhite ? score : -score;
 }
 

@@ -3,13 +3,21 @@
 #include <string>
 
 #include "position.h"
+#include "tt.h"
 
 namespace corvane {
 
-// The side the engine plays (set at the start of every search) and the lazy
-// margin (100 at the start of a normal search, only grows during it).
-extern int gEngineSide;
-extern int gLazyMargin;
+constexpr int kStartLazyMargin = 100;
+
+// What the evaluations of one search share.
+struct EvalState {
+  // The side the engine plays (set at the start of every search): the
+  // eight-pawn term counts against it.
+  int engineSide = kWhite;
+  // The largest amount the terms after the lazy exit ever moved a score; it
+  // only grows during a search.
+  int lazyMargin = kStartLazyMargin;
+};
 
 // Builds the expanded piece-square and evaluation tables (and the board
 // tables if needed), then runs the symmetry self-test, printing any
@@ -21,8 +29,9 @@ std::string EvaluationSymmetryReport();
 
 // Game phase 0..3.
 int Phase(const Position& p);
-// May return alpha or beta exactly (lazy exit). Needs the hash tables.
-int Evaluate(const Position& p, int alpha, int beta);
+// May return alpha or beta exactly (lazy exit). The pawn-structure and
+// king-shelter terms are cached in the hash tables' evaluation caches.
+int Evaluate(const Position& p, EvalState& state, HashTables& caches, int alpha, int beta);
 
 // Expanded piece-square tables [colour][phase][piece type][square]; exposed
 // for the self-test and its tests.

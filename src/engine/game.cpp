@@ -2,14 +2,14 @@
 
 namespace corvane {
 
-GameRecord gGame;
-
 void ResetGame(GameRecord& g) {
   g.plies = 0;
   g.contempt = 0;
   g.result = kResultUnknown;
   g.inProgress = true;
   g.bookMisses = 0;
+  g.drawishCount = 0;
+  g.losingCount = 0;
 }
 
 void NewGame(Position& p, GameRecord& g) {

@@ -8,20 +8,20 @@ namespace corvane {
 constexpr int kResultWhiteWon = 1, kResultBlackWon = 2, kResultDraw = 3, kResultUnknown = 4;
 
 struct GameRecord {
-  int plies;  // moves recorded
+  int plies = 0;  // moves recorded
   MoveCode moves[kMaxGamePlies];
-  int engineRating;
-  int opponentRating;
-  int contempt;
-  int result;  // kResult...
-  bool inProgress;
-  int bookMisses;
+  int engineRating = 0;
+  int opponentRating = 0;
+  int contempt = 0;
+  int result = kResultUnknown;
+  bool inProgress = false;
+  int bookMisses = 0;
+  int drawishCount = 0;  // searches in a row that scored a draw
+  int losingCount = 0;   // searches in a row that scored below the resign value
 };
 
-extern GameRecord gGame;
-
 // Empties the record: no moves, game in progress, no book misses, contempt 0,
-// result unknown (ratings are kept).
+// result unknown, no drawish or losing scores (ratings are kept).
 void ResetGame(GameRecord& g);
 // Initial position and an empty record.
 void NewGame(Position& p, GameRecord& g);

@@ -6,59 +6,52 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 #include "book.h"
-#include "config.h"
-#include "epd.h"
-#include "eval.h"
-#include "game.h"
+#include "engine.h"
 #include "options.h"
-#include "output.h"
-#include "protocol.h"
-#include "settings.h"
-#include "tt.h"
 #include "version.h"
 
 using namespace corvane;
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
+  // Large (move lists and history stacks): on the heap.
+  auto engine = std::make_unique<Engine>();
+  Engine& e = *engine;
   CommandLine cl;
-  int status = ParseOptions(argc, argv, &cl);
+  int status = ParseOptions(argc, argv, &cl, e);
   if (status >= 0) return status;
 
-  Log("Corvane %s\n", kVersion);
+  e.out.Log("Corvane %s\n", kVersion);
   Reply("feature done=0\n");
 
-  ReadConfigFile(cl.configFile);
-  OpenLogFile(ConfigText(kLogFileName));
+  e.config.ReadFile(cl.configFile, e.out);
+  e.out.OpenLogFile(e.config.Text(kLogFileName));
   time_t now = time(nullptr);
-  Log("Logfile: %s", ctime(&now));
+  e.out.Log("Logfile: %s", ctime(&now));
 
   InitEvaluation();
-  uint64_t bytes = ClampHashBytes(uint64_t(ConfigValue(kHash)));
-  Log("Total hash size %s\n", FormatHashSize(bytes).c_str());
-  if (!AllocateHashTables(bytes)) {
-    fputs("malloc: ran out of memory\n", stderr);
-    FatalExit(1);
-  }
-  SetUpGame(nullptr);
+  AllocateHash(e);
+  SetUpGame(e, nullptr);
 
-  gTimeLeft = 30000;
-  if (cl.fen) SetUpGame(cl.fen);
+  e.settings.timeLeft = 30000;
+  if (cl.fen) SetUpGame(e, cl.fen);
 
-  if (!gTbDisabled && *ConfigText(kTbPath) && isatty(0)) InitTablebasesFrom(ConfigText(kTbPath));
+  if (!e.tablebases.disabled && *e.config.Text(kTbPath) && isatty(0))
+    InitTablebasesFrom(e, e.config.Text(kTbPath));
 
   if (cl.testSuite) {
-    status = RunTestSuite(cl.testSuite, gTestSeconds, gTestExtraPlies);
-    CloseLogFile();
+    status = RunTestSuite(e, cl.testSuite, e.settings.testSeconds, e.settings.testExtraPlies);
+    e.out.CloseLogFile();
     return status;
   }
   if (cl.bookPgn) {
-    status = BuildBook(cl.bookPgn, gBookCutDepth);
-    CloseLogFile();
+    status = BuildBook(cl.bookPgn, e.settings.bookCutDepth);
+    e.out.CloseLogFile();
     return status;
   }
-  if (gBookEnabled) OpenBook(ConfigText(kBook));
-  return MainLoop();
+  if (e.settings.bookEnabled) OpenBook(e.config.Text(kBook));
+  return MainLoop(e);
 }

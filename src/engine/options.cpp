@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "config.h"
-#include "output.h"
-#include "settings.h"
+#include "engine.h"
 #include "version.h"
 
 namespace corvane {
@@ -35,7 +33,7 @@ bool ParseNumber(const char* text, long low, long high, long* value) {
   return true;
 }
 
-void PrintUsage() {
+void PrintUsage(const Settings& settings) {
   Reply(
       "usage: corvane [options]\n"
       "   Book options:\n"
@@ -65,10 +63,10 @@ void PrintUsage() {
       "   -T FILE     Run an epd test suit from FILE\n"
       "   -t SEC      Test suit time (default %d seconds)\n"
       "   -p PLY      Extra test ply (default %d)\n",
-      gTestSeconds, gTestExtraPlies);
+      settings.testSeconds, settings.testExtraPlies);
 }
 
-int ParseOptions(int argc, char** argv, CommandLine* cl) {
+int ParseOptions(int argc, char** argv, CommandLine* cl, Engine& e) {
   const char* program = argc > 0 ? argv[0] : "corvane";
   for (int i = 1; i < argc; ++i) {
     const char* word = argv[i];
@@ -79,7 +77,7 @@ int ParseOptions(int argc, char** argv, CommandLine* cl) {
       const char* optionEntry = c == ':' ? nullptr : strchr(kOptionString, c);
       if (!optionEntry) {
         fprintf(stderr, "%s: illegal option -- %c\n", program, c);
-        PrintUsage();
+        PrintUsage(e.settings);
         return kUsageStatus;
       }
       const char* arg = nullptr;
@@ -90,7 +88,7 @@ int ParseOptions(int argc, char** argv, CommandLine* cl) {
           arg = argv[++i];
         } else {
           fprintf(stderr, "%s: option requires an argument -- %c\n", program, c);
-          PrintUsage();
+          PrintUsage(e.settings);
           return kUsageStatus;
         }
       }
@@ -99,56 +97,57 @@ int ParseOptions(int argc, char** argv, CommandLine* cl) {
       bool ok = true;
       switch (c) {
         case 'q':
-          gQuiet = true;
+          e.out.quiet = true;
           break;
         case 'd':
-          gPrintDiagram = true;
+          e.settings.printDiagram = true;
           break;
         case 'n':
-          gPrintMoveNumbers = true;
+          e.settings.printMoveNumbers = true;
           break;
         case 'H':
-          gPrintHashUsage = true;
+          e.settings.printHashUsage = true;
           break;
         case 'C':
-          PrintConfig();
+          e.config.Print();
           return 0;
         case 'a':
-          gAnalyzeMode = true;
-          gSearchNow = true;
+          e.modes.analyze = true;
+          e.modes.searchNow = true;
           break;
         case 'e':
-          gPonderEnabled = false;
+          e.settings.ponderEnabled = false;
           break;
         case 'x':
-          gTbDisabled = true;
+          e.tablebases.disabled = true;
           break;
         case 'o':
-          gBookEnabled = false;
+          e.settings.bookEnabled = false;
           break;
         case 'v':
           Reply("Corvane %s\n", kVersion);
           return 0;
         case 'm':
-          if ((ok = NumberOption(program, c, arg, 1, kMaxPly, &n))) gMaxDepth = int(n) * kPly;
+          if ((ok = NumberOption(program, c, arg, 1, kMaxPly, &n)))
+            e.settings.maxDepth = int(n) * kPly;
           break;
         case 'c':
           cl->configFile = arg;
           break;
         case 'N':
           if ((ok = NumberOption(program, c, arg, 1, kMaxMultiPv, &n))) {
-            gMultiPv = int(n);
-            gAnalyzeMode = true;
-            gSearchNow = true;
+            e.settings.multiPv = int(n);
+            e.modes.analyze = true;
+            e.modes.searchNow = true;
           }
           break;
         case 'b':
           cl->fen = arg;
           break;
         case 'h':
-          ok = ParseSize(arg, &bytes) && ConfigSet(kHash, arg);
+          ok = ParseSize(arg, &bytes) && e.config.Set(kHash, arg);
           if (ok)
-            Log("Hash size %lld\n", (long long)bytes);
+            e.out.Log("Hash size %lld\n", (long long)bytes);
           else
             fprintf(stderr, "%s: invalid option -- %c\n", program, c);
           break;
@@ -156,30 +155,31 @@ int ParseOptions(int argc, char** argv, CommandLine* cl) {
           cl->testSuite = arg;
           break;
         case 't':
-          if ((ok = NumberOption(program, c, arg, 1, 86400, &n))) gTestSeconds = int(n);
+          if ((ok = NumberOption(program, c, arg, 1, 86400, &n))) e.settings.testSeconds = int(n);
           break;
         case 'p':
-          if ((ok = NumberOption(program, c, arg, 0, kMaxPly, &n))) gTestExtraPlies = int(n);
+          if ((ok = NumberOption(program, c, arg, 0, kMaxPly, &n)))
+            e.settings.testExtraPlies = int(n);
           break;
         case 'B':
-          ConfigSet(kBook, arg);
+          e.config.Set(kBook, arg);
           break;
         case 'I':
           cl->bookPgn = arg;
-          gTbDisabled = true;
+          e.tablebases.disabled = true;
           break;
         case 'D':
-          if ((ok = NumberOption(program, c, arg, 1, 500, &n))) gBookCutDepth = int(n);
+          if ((ok = NumberOption(program, c, arg, 1, 500, &n))) e.settings.bookCutDepth = int(n);
           break;
         case 'l':
-          ConfigSet(kLogFileName, arg);
+          e.config.Set(kLogFileName, arg);
           break;
         default:  // in the option string, but nothing handles it (-L, -P)
           ok = false;
           break;
       }
       if (!ok) {
-        PrintUsage();
+        PrintUsage(e.settings);
         return kUsageStatus;
       }
       if (arg) break;  // the argument used the rest of this word

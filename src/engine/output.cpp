@@ -11,12 +11,7 @@
 
 namespace corvane {
 
-Protocol gProtocol = kConsole;
-bool gQuiet = false;
-
 namespace {
-FILE* gLogFile = nullptr;
-
 void WriteTo(FILE* f, const char* fmt, va_list args) {
   va_list copy;
   va_copy(copy, args);
@@ -33,58 +28,54 @@ void Reply(const char* fmt, ...) {
   fflush(stdout);
 }
 
-void Log(const char* fmt, ...) {
-  if (gQuiet) return;
+void Output::Log(const char* fmt, ...) {
+  if (quiet) return;
   va_list args;
   va_start(args, fmt);
-  if (gProtocol == kConsole) {
+  if (protocol == kConsole) {
     WriteTo(stdout, fmt, args);
     fflush(stdout);
   }
-  if (gLogFile) {
-    WriteTo(gLogFile, fmt, args);
-    fflush(gLogFile);
+  if (logFile) {
+    WriteTo(logFile, fmt, args);
+    fflush(logFile);
   }
   va_end(args);
 }
 
-void ResultLine(const char* fmt, ...) {
+void Output::ResultLine(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
   WriteTo(stdout, fmt, args);
   fflush(stdout);
-  if (gLogFile) {
-    WriteTo(gLogFile, fmt, args);
-    fflush(gLogFile);
+  if (logFile) {
+    WriteTo(logFile, fmt, args);
+    fflush(logFile);
   }
   va_end(args);
 }
 
-void ShowText(const char* text, bool always) {
-  if (always || (gProtocol == kConsole && !gQuiet)) {
+void Output::ShowText(const char* text, bool always) {
+  if (always || (protocol == kConsole && !quiet)) {
     fputs(text, stdout);
     fflush(stdout);
   }
-  if (gLogFile && !gQuiet) {
-    fputs(text, gLogFile);
-    fflush(gLogFile);
+  if (logFile && !quiet) {
+    fputs(text, logFile);
+    fflush(logFile);
   }
 }
 
-void OpenLogFile(const char* name) {
+void Output::OpenLogFile(const char* name) {
   CloseLogFile();
   if (!name || !*name) return;
-  gLogFile = fopen(name, "a");
-  if (!gLogFile) fprintf(stderr, "%s: %s\n", name, strerror(errno));
+  logFile = fopen(name, "a");
+  if (!logFile) fprintf(stderr, "%s: %s\n", name, strerror(errno));
 }
 
-void CloseLogFile() {
-  if (gLogFile) fclose(gLogFile);
-  gLogFile = nullptr;
-}
-
-bool LogFileOpen() {
-  return gLogFile != nullptr;
+void Output::CloseLogFile() {
+  if (logFile) fclose(logFile);
+  logFile = nullptr;
 }
 
 int64_t NowCentis() {
@@ -130,7 +121,7 @@ const char* FormatScore(int score, char* buf) {
   return buf;
 }
 
-void FatalExit(int status) {
+void Output::FatalExit(int status) {
   fflush(stdout);
   CloseLogFile();
   exit(status);

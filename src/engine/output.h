@@ -2,29 +2,46 @@
 // Where the engine's text goes: protocol replies, log lines, result lines,
 // and the time and score formats used in all of them.
 #include <cstdint>
+#include <cstdio>
 
 namespace corvane {
 
 enum Protocol { kConsole, kXboard, kUci };
-extern Protocol gProtocol;  // console until "xboard" or "uci"
-extern bool gQuiet;         // -q: no log lines anywhere
 
 // Protocol reply: standard output, flushed at once, in every mode.
 void Reply(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// Log line: standard output in console mode only, and the log file.
-void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// Result line (game results, "offer draw"): standard output in every mode and
-// the log file.
-void ResultLine(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// Text that goes to standard output in console mode (or always, when forced)
-// and to the log file: the board diagram.
-void ShowText(const char* text, bool always);
 
-// Opens the log file for appending; a failure is reported and logging goes on
-// without a file.
-void OpenLogFile(const char* name);
-void CloseLogFile();
-bool LogFileOpen();
+// The log and what depends on the protocol and -q.
+struct Output {
+  Protocol protocol = kConsole;  // console until "xboard" or "uci"
+  bool quiet = false;            // -q: no log lines anywhere
+
+  Output() = default;
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output() { CloseLogFile(); }
+
+  // Log line: standard output in console mode only, and the log file.
+  void Log(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  // Result line (game results, "offer draw"): standard output in every mode
+  // and the log file.
+  void ResultLine(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  // Text that goes to standard output in console mode (or always, when
+  // forced) and to the log file: the board diagram.
+  void ShowText(const char* text, bool always);
+
+  // Opens the log file for appending; a failure is reported and logging goes
+  // on without a file.
+  void OpenLogFile(const char* name);
+  void CloseLogFile();
+  bool LogFileOpen() const { return logFile != nullptr; }
+
+  // Ends the process after a fatal error: the log file is closed first.
+  [[noreturn]] void FatalExit(int status);
+
+ private:
+  FILE* logFile = nullptr;
+};
 
 // Monotonic wall-clock time and process CPU time in centiseconds.
 int64_t NowCentis();
@@ -38,8 +55,5 @@ const char* FormatScore(int score, char* buf);
 // mated, 0 for an ordinary score.
 int MateMoves(int score);
 bool IsMateScore(int score);
-
-// Ends the process after a fatal error: the log file is closed first.
-[[noreturn]] void FatalExit(int status);
 
 }  // namespace corvane

@@ -4,8 +4,6 @@
 
 namespace corvane {
 
-Position gPosition;
-
 namespace {
 
 constexpr int kTypeUnits[8] = {0, 0, 3, 3, 5, 10, 0, 0};

@@ -46,9 +46,6 @@ struct Position {
   StateEntry states[kStackSize];
 };
 
-// The engine's one position.
-extern Position gPosition;
-
 // Material values of the position record and exchange values of the static
 // exchange evaluator, by piece type (index 0 empty).
 constexpr int kTypeValue[8] = {0, 100, 300, 300, 500, 970, 0, 0};

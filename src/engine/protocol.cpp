@@ -9,21 +9,13 @@
 #include <string>
 
 #include "book.h"
-#include "config.h"
-#include "eval.h"
-#include "game.h"
-#include "input.h"
+#include "engine.h"
 #include "movegen.h"
 #include "notation.h"
 #include "options.h"
-#include "output.h"
 #include "perft.h"
 #include "report.h"
-#include "search.h"
-#include "settings.h"
-#include "tablebase.h"
 #include "timecontrol.h"
-#include "tt.h"
 #include "version.h"
 
 namespace corvane {
@@ -33,25 +25,6 @@ namespace {
 constexpr int64_t kNoLimit = 10000000;  // centiseconds: "no time limit"
 constexpr int kMaxWords = kMaxLine / 2 + 1;
 constexpr int kMaxPerftDepth = 15;
-
-// A line read during a search that the main loop executes next.
-char gPendingLine[kMaxLine + 1];
-bool gLinePending = false;
-
-// UCI: the current "go" gave no clock and no time per move, so the search
-// runs until its depth or "stop".
-bool gUntimedGo = false;
-// The result of the last ponder search (xboard and console play).
-MoveCode gPonderReply = 0;
-MoveCode gPonderReplyPonder = 0;
-int gPonderScore = 0;
-int64_t gPonderDuration = 0;
-bool gPonderComplete = false;
-// Plies of the game at the previous UCI "position startpos".
-int gStartposPlies = 0;
-bool gFritz = false;
-// Tablebase settings of this process.
-int64_t gTbCacheBytes = 0;
 
 // Words of a command line, split at white space (in a copy of the line).
 struct Words {
@@ -87,9 +60,10 @@ const char* RestAfterWords(const char* line, int n) {
 
 // A number within [low, high]; out-of-range numbers are clamped, anything
 // that is not a number is reported and rejected.
-bool NumberArgument(const char* command, const char* text, long low, long high, long* value) {
+bool NumberArgument(Output& out, const char* command, const char* text, long low, long high,
+                    long* value) {
   if (!ParseNumber(text, -2147483647L - 1, 2147483647L, value)) {
-    Log("Invalid value for %s: %s\n", command, text);
+    out.Log("Invalid value for %s: %s\n", command, text);
     return false;
   }
   if (*value < low) *value = low;
@@ -97,13 +71,13 @@ bool NumberArgument(const char* command, const char* text, long low, long high, 
   return true;
 }
 
-void ShowDiagram(bool always) {
-  std::string d = Diagram(gPosition, gGame.plies);
-  ShowText(d.c_str(), always);
+void ShowDiagram(Engine& e, bool always) {
+  std::string d = Diagram(e.position, e.game.plies);
+  e.out.ShowText(d.c_str(), always);
 }
 
-int NonPawnUnits() {
-  return gPosition.pieceUnits[kWhite] + gPosition.pieceUnits[kBlack];
+int NonPawnUnits(const Position& p) {
+  return p.pieceUnits[kWhite] + p.pieceUnits[kBlack];
 }
 
 // "e7e8=q" style move for xboard.
@@ -116,182 +90,174 @@ std::string XboardMove(MoveCode m) {
 }
 
 // Ends a game with the result of a side without legal moves.
-void AnnounceNoMoves() {
-  if (InCheck(gPosition))
-    ResultLine(gPosition.side == kWhite ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
+void AnnounceNoMoves(Engine& e) {
+  if (InCheck(e.position))
+    e.out.ResultLine(e.position.side == kWhite ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
   else
-    ResultLine("1/2-1/2 {Stalemate}\n");
-  gGame.inProgress = false;
+    e.out.ResultLine("1/2-1/2 {Stalemate}\n");
+  e.game.inProgress = false;
 }
 
 // Clears the move-ordering and score memory the "new" and "reset" commands
 // share.
-void ForgetSearchMemory() {
-  ClearHistory();
-  ClearKillers();
-  gPreviousScore = 0;
-  gPonderMove = 0;
-  gPredictedMove = 0;
-  gPredictedMoveSeen = false;
-}
-
-void ResizeHash() {
-  uint64_t bytes = ClampHashBytes(uint64_t(ConfigValue(kHash)));
-  Log("Total hash size %s\n", FormatHashSize(bytes).c_str());
-  if (!AllocateHashTables(bytes)) {
-    fputs("malloc: ran out of memory\n", stderr);
-    FatalExit(1);
-  }
+void ForgetSearchMemory(Engine& e) {
+  ClearHistory(e.search);
+  ClearKillers(e.search);
+  e.search.previousScore = 0;
+  e.search.ponderMove = 0;
+  e.loop.predictedMove = 0;
+  e.modes.predictedMoveSeen = false;
 }
 
 // ---------------------------------------------------------------- think
 
 // Time limits of a move the engine must make; true when the reply of the
 // ponder search is played at once.
-bool AllocateTime() {
-  Position& p = gPosition;
-  if (gProtocol == kUci && gUntimedGo) {
-    gSoftLimit = gHardLimit = kNoLimit;
+bool AllocateTime(Engine& e) {
+  Position& p = e.position;
+  if (e.out.protocol == kUci && e.loop.untimedGo) {
+    e.search.softLimit = e.search.hardLimit = kNoLimit;
     return false;
   }
-  if (gFixedTime) {
-    gSoftLimit = gHardLimit = gFixedTime;
+  if (e.settings.fixedTime) {
+    e.search.softLimit = e.search.hardLimit = e.settings.fixedTime;
     return false;
   }
-  int64_t soft =
-      BaseSoftLimit(gTimeLeft, gIncrement[p.side], gMovesPerControl, gMovesToGo, gGame.plies);
-  if (gPredictedMoveSeen && gPonderEnabled && gPonderReply && gPonderDuration >= soft / 2 &&
-      gPreviousScore < gPonderScore + 5 && gPonderComplete) {
+  int64_t soft = BaseSoftLimit(e.settings.timeLeft, e.settings.increment[p.side],
+                               e.settings.movesPerControl, e.settings.movesToGo, e.game.plies);
+  if (e.modes.predictedMoveSeen && e.settings.ponderEnabled && e.loop.ponderReply &&
+      e.loop.ponderDuration >= soft / 2 && e.search.previousScore < e.loop.ponderScore + 5 &&
+      e.loop.ponderComplete) {
     char s[32];
-    Log("Using ponder move: %s score %s\n", MoveToSan(p, gPonderReply).c_str(),
-        FormatScore(gPonderScore, s));
-    gBestMove = gPonderReply;
-    gBestScore = gPonderScore;
-    gPonderMove = gPonderReplyPonder;
+    e.out.Log("Using ponder move: %s score %s\n", MoveToSan(p, e.loop.ponderReply).c_str(),
+              FormatScore(e.loop.ponderScore, s));
+    e.search.bestMove = e.loop.ponderReply;
+    e.search.bestScore = e.loop.ponderScore;
+    e.search.ponderMove = e.loop.ponderReplyPonder;
     return true;
   }
   int64_t hard = 0;
-  FinishTimeLimits(gTimeLeft, &soft, &hard);
-  gSoftLimit = soft;
-  gHardLimit = hard;
+  FinishTimeLimits(e.settings.timeLeft, &soft, &hard);
+  e.search.softLimit = soft;
+  e.search.hardLimit = hard;
   char t[32];
-  Log("Time allocated: %s\n", FormatTime(soft, t));
+  e.out.Log("Time allocated: %s\n", FormatTime(soft, t));
   return false;
 }
 
 // Chooses the engine's move for the side to move: book, time, search,
-// resignation and draw bookkeeping. gBestMove is 0 when there is no move.
-void Think() {
-  Position& p = gPosition;
-  gEngineSide = p.side;
-  gDrawOffered = false;
-  gBestMove = 0;
-  gPonderMove = 0;
+// resignation and draw bookkeeping. The best move is 0 when there is none.
+void Think(Engine& e) {
+  Position& p = e.position;
+  e.search.eval.engineSide = p.side;
+  e.modes.drawOffered = false;
+  e.search.bestMove = 0;
+  e.search.ponderMove = 0;
   if (ComputeKey(p) != PositionKey(p)) {
-    ShowDiagram(false);
-    Log("Lost hash key\n");
-    FatalExit(1);
+    ShowDiagram(e, false);
+    e.out.Log("Lost hash key\n");
+    e.out.FatalExit(1);
   }
   // Results and resignations belong to games played over xboard or the
   // console, never to analysis or UCI.
-  bool playing = gProtocol != kUci && !gAnalyzeMode;
+  bool playing = e.out.protocol != kUci && !e.modes.analyze;
   if (!HasLegalMove(p)) {
-    if (playing) AnnounceNoMoves();
-    gBestScore = InCheck(p) ? -32767 : 0;
+    if (playing) AnnounceNoMoves(e);
+    e.search.bestScore = InCheck(p) ? -32767 : 0;
     return;
   }
   if (playing && IsRepetitionInGame(p)) {
-    ResultLine("1/2-1/2 {Drawn by repetition}\n");
-    gGame.inProgress = false;
+    e.out.ResultLine("1/2-1/2 {Drawn by repetition}\n");
+    e.game.inProgress = false;
     return;
   }
-  if (gBookEnabled && gGame.bookMisses < 3 && !gAnalyzeMode) {
+  if (e.settings.bookEnabled && e.game.bookMisses < 3 && !e.modes.analyze) {
     MoveCode m = BookMove(p);
     if (m) {
-      gBestMove = m;
-      gBestScore = 0;
+      e.search.bestMove = m;
+      e.search.bestScore = 0;
       return;
     }
-    ++gGame.bookMisses;
+    ++e.game.bookMisses;
   }
-  if (!gAnalyzeMode && AllocateTime()) return;
-  if (!(gPredictedMoveSeen && gPonderEnabled)) AdvanceHashAge();
-  int score = IterativeDeepening();
+  if (!e.modes.analyze && AllocateTime(e)) return;
+  if (!(e.modes.predictedMoveSeen && e.settings.ponderEnabled)) e.hash.AdvanceAge();
+  int score = IterativeDeepening(e);
   if (playing) {
-    if (IsMateScore(score) || score >= -ConfigValue(kResign)) {
-      gLosingCount = 0;
-    } else if (++gLosingCount > 2 && gOpponentTime > 200) {
-      ResultLine(p.side == kWhite ? "0-1 {White resigns}\n" : "1-0 {Black resigns}\n");
-      gGame.inProgress = false;
+    if (IsMateScore(score) || score >= -e.config.Value(kResign)) {
+      e.game.losingCount = 0;
+    } else if (++e.game.losingCount > 2 && e.settings.opponentTime > 200) {
+      e.out.ResultLine(p.side == kWhite ? "0-1 {White resigns}\n" : "1-0 {Black resigns}\n");
+      e.game.inProgress = false;
     }
-    if (score == 0 || score == gGame.contempt)
-      ++gDrawishCount;
+    if (score == 0 || score == e.game.contempt)
+      ++e.game.drawishCount;
     else
-      gDrawishCount = 0;
+      e.game.drawishCount = 0;
   }
-  gPreviousScore = score;
-  ReportStatistics();
-  Log("\n");
+  e.search.previousScore = score;
+  ReportStatistics(e);
+  e.out.Log("\n");
 }
 
 // Searches on the opponent's time after the engine moved (xboard and
 // console play), on the predicted reply when one is known.
-void Ponder() {
-  Position& p = gPosition;
+void Ponder(Engine& e) {
+  Position& p = e.position;
   if (!HasLegalMove(p)) {
-    AnnounceNoMoves();
+    AnnounceNoMoves(e);
     return;
   }
-  gPondering = true;
-  gSoftLimit = gHardLimit = kNoLimit;
-  AdvanceHashAge();
-  if (!gPonderMove) {
-    gPonderMove = HashMoveFor(PositionKey(p));
-    Log("Got ponder move from hash table\n");
+  e.modes.pondering = true;
+  e.search.softLimit = e.search.hardLimit = kNoLimit;
+  e.hash.AdvanceAge();
+  if (!e.search.ponderMove) {
+    e.search.ponderMove = e.hash.MoveFor(PositionKey(p));
+    e.out.Log("Got ponder move from hash table\n");
   }
-  MoveCode predicted = gPonderMove;
-  gPonderReply = 0;
-  gPonderReplyPonder = 0;
-  gPredictedMove = 0;
+  MoveCode predicted = e.search.ponderMove;
+  e.loop.ponderReply = 0;
+  e.loop.ponderReplyPonder = 0;
+  e.loop.predictedMove = 0;
   if (predicted && IsMovePlayable(p, predicted) && IsLegal(p, predicted)) {
-    Log("Pondering: %s\n", MoveToSan(p, predicted).c_str());
-    gPredictedMove = predicted;
+    e.out.Log("Pondering: %s\n", MoveToSan(p, predicted).c_str());
+    e.loop.predictedMove = predicted;
     MakeMove(p, predicted);
     if (HasLegalMove(p)) {
-      IterativeDeepening();
-      gPonderReply = gBestMove;
-      gPonderReplyPonder = gPonderMove;
+      IterativeDeepening(e);
+      e.loop.ponderReply = e.search.bestMove;
+      e.loop.ponderReplyPonder = e.search.ponderMove;
     }
     UnmakeMove(p, predicted);
   } else {
-    Log("Pondering...\n");
-    IterativeDeepening();
+    e.out.Log("Pondering...\n");
+    IterativeDeepening(e);
   }
-  gPonderScore = gBestScore;
-  gPonderDuration = SearchElapsed();
-  gPonderComplete = gLastIterationComplete;
-  gPondering = false;
+  e.loop.ponderScore = e.search.bestScore;
+  e.loop.ponderDuration = SearchElapsed(e.search);
+  e.loop.ponderComplete = e.search.lastIterationComplete;
+  e.modes.pondering = false;
   // A ponder search that ran out of depth is not repeated; one stopped by
   // input resumes after the command unless that was the opponent's move.
-  if (!gLinePending) gPonderPending = false;
-  ReportStatistics();
+  if (!e.loop.linePending) e.modes.ponderPending = false;
+  ReportStatistics(e);
 }
 
 // UCI: after "go infinite" or "go ponder" the best move waits for "stop" or
 // "ponderhit", also when the search ended by itself.
-void WaitForStop() {
+void WaitForStop(Engine& e) {
   char line[kMaxLine + 1];
-  while (!gLinePending) {
-    int n = ReadLine(line);
+  while (!e.loop.linePending) {
+    int n = e.input.ReadLine(line);
     if (n < 0) {
-      strcpy(gPendingLine, "quit");
-      gLinePending = true;
+      strcpy(e.loop.pendingLine, "quit");
+      e.loop.linePending = true;
       return;
     }
-    Log("{%s}\n", line);
+    e.out.Log("{%s}\n", line);
     if (!strcmp(line, "stop")) return;
     if (!strcmp(line, "ponderhit")) {
-      gPondering = false;
+      e.modes.pondering = false;
       return;
     }
     if (!strcmp(line, "isready")) {
@@ -300,84 +266,87 @@ void WaitForStop() {
     }
     if (n == 0) continue;
     // Anything else ends the wait; it runs after the best move is given.
-    strcpy(gPendingLine, line);
-    gLinePending = true;
+    strcpy(e.loop.pendingLine, line);
+    e.loop.linePending = true;
   }
 }
 
-void ReplyBestMove() {
-  if (!gBestMove) {
+void ReplyBestMove(Engine& e) {
+  if (!e.search.bestMove) {
     Reply("bestmove 0000\n");
     return;
   }
-  if (gPonderMove)
-    Reply("bestmove %s ponder %s\n", MoveToCoordinate(gBestMove, true).c_str(),
-          MoveToCoordinate(gPonderMove, true).c_str());
+  if (e.search.ponderMove)
+    Reply("bestmove %s ponder %s\n", MoveToCoordinate(e.search.bestMove, true).c_str(),
+          MoveToCoordinate(e.search.ponderMove, true).c_str());
   else
-    Reply("bestmove %s\n", MoveToCoordinate(gBestMove, true).c_str());
+    Reply("bestmove %s\n", MoveToCoordinate(e.search.bestMove, true).c_str());
 }
 
-void SearchTurn() {
-  Position& p = gPosition;
-  if (gProtocol == kConsole && gPrintDiagram) ShowDiagram(false);
-  ClearKillers();
-  AgeHistory();
-  if (gAnalyzeMode) {
-    gSoftLimit = gHardLimit = kNoLimit;
-    if (gMultiPv > 1) {
-      gEngineSide = p.side;
-      gBestMove = 0;
+void SearchTurn(Engine& e) {
+  Position& p = e.position;
+  if (e.out.protocol == kConsole && e.settings.printDiagram) ShowDiagram(e, false);
+  ClearKillers(e.search);
+  AgeHistory(e.search);
+  if (e.modes.analyze) {
+    e.search.softLimit = e.search.hardLimit = kNoLimit;
+    if (e.settings.multiPv > 1) {
+      e.search.eval.engineSide = p.side;
+      e.search.bestMove = 0;
       if (HasLegalMove(p)) {
-        MultiPvAnalysis(gMultiPv);
-        ReportStatistics();
+        MultiPvAnalysis(e, e.settings.multiPv);
+        ReportStatistics(e);
       }
     } else {
-      Think();
+      Think(e);
     }
-    gSearchNow = false;
-    if (gProtocol == kUci) {
-      WaitForStop();
-      ReplyBestMove();
+    e.modes.searchNow = false;
+    if (e.out.protocol == kUci) {
+      WaitForStop(e);
+      ReplyBestMove(e);
     }
-    gPondering = false;
+    e.modes.pondering = false;
     return;
   }
-  if (!gSearchNow && gProtocol != kUci) {
-    if (gPonderEnabled && gPonderPending && gGame.inProgress)
-      Ponder();
+  if (!e.modes.searchNow && e.out.protocol != kUci) {
+    if (e.settings.ponderEnabled && e.modes.ponderPending && e.game.inProgress)
+      Ponder(e);
     else
-      gPonderPending = false;
+      e.modes.ponderPending = false;
     return;
   }
-  gPonderPending = true;
-  Think();
-  gSearchNow = false;
+  e.modes.ponderPending = true;
+  Think(e);
+  e.modes.searchNow = false;
   char s[32];
-  if (gProtocol == kUci) {
-    if (gPondering) WaitForStop();
-    gPondering = false;
-    gPonderPending = false;
-    ReplyBestMove();
-    if (gBestMove)
-      Log("Best move: %s score %s\n\n", MoveToSan(p, gBestMove).c_str(),
-          FormatScore(gBestScore, s));
+  if (e.out.protocol == kUci) {
+    if (e.modes.pondering) WaitForStop(e);
+    e.modes.pondering = false;
+    e.modes.ponderPending = false;
+    ReplyBestMove(e);
+    if (e.search.bestMove)
+      e.out.Log("Best move: %s score %s\n\n", MoveToSan(p, e.search.bestMove).c_str(),
+                FormatScore(e.search.bestScore, s));
     return;
   }
-  gPredictedMoveSeen = false;
-  if (!gGame.inProgress || !gBestMove) return;
-  if (gDrawOffered && gDrawishCount >= 3 && NonPawnUnits() < 21) ResultLine("offer draw\n");
-  if (gProtocol == kXboard) Reply("move %s\n", XboardMove(gBestMove).c_str());
-  Log("Best move: %s score %s\n\n", MoveToSan(p, gBestMove).c_str(), FormatScore(gBestScore, s));
-  if (!PlayGameMove(p, gGame, gBestMove)) {
-    Log("Game too long, the move is not recorded\n");
-    gGame.inProgress = false;
+  e.modes.predictedMoveSeen = false;
+  if (!e.game.inProgress || !e.search.bestMove) return;
+  if (e.modes.drawOffered && e.game.drawishCount >= 3 && NonPawnUnits(e.position) < 21)
+    e.out.ResultLine("offer draw\n");
+  if (e.out.protocol == kXboard) Reply("move %s\n", XboardMove(e.search.bestMove).c_str());
+  e.out.Log("Best move: %s score %s\n\n", MoveToSan(p, e.search.bestMove).c_str(),
+            FormatScore(e.search.bestScore, s));
+  if (!PlayGameMove(p, e.game, e.search.bestMove)) {
+    e.out.Log("Game too long, the move is not recorded\n");
+    e.game.inProgress = false;
     return;
   }
   if (Fifty(p) >= 100) {
-    ResultLine("1/2-1/2 {Drawn by 50-move rule}\n");
-    gGame.inProgress = false;
-  } else if (gDrawishCount >= 3 && gDrawishCount % 3 == 0 && NonPawnUnits() < 21) {
-    ResultLine("offer draw\n");
+    e.out.ResultLine("1/2-1/2 {Drawn by 50-move rule}\n");
+    e.game.inProgress = false;
+  } else if (e.game.drawishCount >= 3 && e.game.drawishCount % 3 == 0 &&
+             NonPawnUnits(e.position) < 21) {
+    e.out.ResultLine("offer draw\n");
   }
 }
 
@@ -390,39 +359,39 @@ bool LooksLikeMove(const char* w) {
 }
 
 // Plays a move given as text on the game board; false when it is refused.
-bool PlayTextMove(const char* text) {
-  Position& p = gPosition;
+bool PlayTextMove(Engine& e, const char* text) {
+  Position& p = e.position;
   MoveCode m = ParseMove(p, text);
   bool ok = m && ColourOf(MoveMover(m)) == p.side && IsMovePlayable(p, m) && IsLegal(p, m);
-  if (ok && !PlayGameMove(p, gGame, m)) {
-    Log("Game too long, move refused: %s\n", text);
+  if (ok && !PlayGameMove(p, e.game, m)) {
+    e.out.Log("Game too long, move refused: %s\n", text);
     ok = false;
   }
   if (ok) {
-    if (m == gPredictedMove) {
-      Log("Predicted move!!\n");
-      gPredictedMoveSeen = true;
+    if (m == e.loop.predictedMove) {
+      e.out.Log("Predicted move!!\n");
+      e.modes.predictedMoveSeen = true;
     }
-    if (!gForceMode) gSearchNow = true;
+    if (!e.modes.force) e.modes.searchNow = true;
     return true;
   }
-  ShowDiagram(false);
-  Log("Cannot accept %s\n", text);
-  if (gProtocol == kXboard) {
+  ShowDiagram(e, false);
+  e.out.Log("Cannot accept %s\n", text);
+  if (e.out.protocol == kXboard) {
     if (m)
       Reply("Illegal move: %s%s\n", kSquareNames[MoveFrom(m)], kSquareNames[MoveTo(m)]);
     else
       Reply("Illegal move: %s\n", text);
-    gSearchNow = false;
-  } else if (gProtocol == kConsole) {
-    Log("Invalid move: %s\n", m ? MoveToCoordinate(m, false).c_str() : "Nomove");
-    FatalExit(1);
+    e.modes.searchNow = false;
+  } else if (e.out.protocol == kConsole) {
+    e.out.Log("Invalid move: %s\n", m ? MoveToCoordinate(m, false).c_str() : "Nomove");
+    e.out.FatalExit(1);
   }
   return false;
 }
 
-void EditMode() {
-  Position& p = gPosition;
+void EditMode(Engine& e) {
+  Position& p = e.position;
   char board[64];
   for (int sq = 0; sq < 64; ++sq) board[sq] = 0;
   static const char kLetters[] = " PNBRQK";
@@ -437,8 +406,8 @@ void EditMode() {
   bool black = false;
   char line[kMaxLine + 1];
   for (;;) {
-    if (gProtocol != kXboard) Log("Edit> ");
-    if (ReadLine(line) < 0) break;
+    if (e.out.protocol != kXboard) e.out.Log("Edit> ");
+    if (e.input.ReadLine(line) < 0) break;
     if (!strcmp(line, ".")) break;
     if (!strcmp(line, "#")) {
       for (char& c : board) c = 0;
@@ -466,14 +435,14 @@ void EditMode() {
     if (kind && strlen(line) >= 3) {
       int sq = strlen(line) == 3 ? ParseSquare(line + 1) : -1;
       if (sq < 0) {
-        Log("Edit outside board\n");
+        e.out.Log("Edit outside board\n");
         continue;
       }
       char c = char(line[0] & ~32);  // upper case
       board[sq] = c == 'X' ? 0 : (black ? char(c | 32) : c);
       continue;
     }
-    Log("Uknown edit command\n");
+    e.out.Log("Uknown edit command\n");
   }
   // Rights whose king or rook left its home square go.
   if (board[E1] != 'K') castle &= ~(kCastleWK | kCastleWQ);
@@ -506,17 +475,17 @@ void EditMode() {
   if (castle & kCastleBQ) rights += 'q';
   fen += rights.empty() ? "-" : rights;
   fen += " -";
-  SetUpGame(fen.c_str());
-  ShowDiagram(false);
+  SetUpGame(e, fen.c_str());
+  ShowDiagram(e, false);
 }
 
-void SetSideToMove(int side) {
-  Position& p = gPosition;
+void SetSideToMove(Engine& e, int side) {
+  Position& p = e.position;
   if (p.side == side) return;
   // The side that would not be to move may not stand in check.
   if (InCheck(p)) {
-    Log("Illegal position: %s would be in check with the other side to move\n",
-        p.side == kWhite ? "White" : "Black");
+    e.out.Log("Illegal position: %s would be in check with the other side to move\n",
+              p.side == kWhite ? "White" : "Black");
     return;
   }
   p.side = side;
@@ -524,76 +493,78 @@ void SetSideToMove(int side) {
   p.states[p.sp].key = ComputeKey(p);
 }
 
-void PrintPerft(const char* depthText) {
+void PrintPerft(Engine& e, const char* depthText) {
   long depth = 0;
-  if (!NumberArgument("perft", depthText, 1, kMaxPerftDepth, &depth)) return;
-  Reply("%s", FormatPerftDivide(PerftDivide(gPosition, int(depth))).c_str());
+  if (!NumberArgument(e.out, "perft", depthText, 1, kMaxPerftDepth, &depth)) return;
+  Reply("%s", FormatPerftDivide(PerftDivide(e.position, int(depth))).c_str());
 }
 
-void UciGo(const Words& w) {
-  Position& p = gPosition;
-  gMaxDepth = kMaxDepth;
-  gSearchNow = true;
-  gAnalyzeMode = false;
-  gFixedTime = 0;
-  gMovesToGo = 0;
-  gPondering = false;
+void UciGo(Engine& e, const Words& w) {
+  Position& p = e.position;
+  e.settings.maxDepth = kMaxDepth;
+  e.modes.searchNow = true;
+  e.modes.analyze = false;
+  e.settings.fixedTime = 0;
+  e.settings.movesToGo = 0;
+  e.modes.pondering = false;
   bool timed = false;
   long v = 0;
   for (int i = 1; i < w.count; ++i) {
     const char* word = w[i];
     bool hasValue = i + 1 < w.count;
     if (!strcmp(word, "perft")) {
-      gSearchNow = false;
-      if (hasValue) PrintPerft(w[++i]);
+      e.modes.searchNow = false;
+      if (hasValue) PrintPerft(e, w[++i]);
       return;
     } else if (!strcmp(word, "searchmoves")) {
-      Log("FIXME go ... %s\n", word);
+      e.out.Log("FIXME go ... %s\n", word);
       while (i + 1 < w.count && LooksLikeMove(w[i + 1])) {
-        Log("FIXME undefined command\n");
+        e.out.Log("FIXME undefined command\n");
         ++i;
       }
     } else if (!strcmp(word, "ponder")) {
-      gPondering = true;
-      gPonderEnabled = true;
-      gPredictedMoveSeen = false;
-      gPonderPending = false;
+      e.modes.pondering = true;
+      e.settings.ponderEnabled = true;
+      e.modes.predictedMoveSeen = false;
+      e.modes.ponderPending = false;
     } else if (!strcmp(word, "wtime") || !strcmp(word, "btime")) {
-      if (hasValue && NumberArgument(word, w[++i], 0, 2147483647L, &v) &&
+      if (hasValue && NumberArgument(e.out, word, w[++i], 0, 2147483647L, &v) &&
           p.side == (word[0] == 'w' ? kWhite : kBlack)) {
-        gTimeLeft = v / 10;
+        e.settings.timeLeft = v / 10;
         timed = true;
       }
     } else if (!strcmp(word, "winc") || !strcmp(word, "binc")) {
-      if (hasValue && NumberArgument(word, w[++i], 0, 2147483647L, &v))
-        gIncrement[word[0] == 'w' ? kWhite : kBlack] = int(v / 10);
+      if (hasValue && NumberArgument(e.out, word, w[++i], 0, 2147483647L, &v))
+        e.settings.increment[word[0] == 'w' ? kWhite : kBlack] = int(v / 10);
     } else if (!strcmp(word, "movestogo")) {
-      if (hasValue && NumberArgument(word, w[++i], 0, 1000, &v)) gMovesToGo = int(v);
+      if (hasValue && NumberArgument(e.out, word, w[++i], 0, 1000, &v))
+        e.settings.movesToGo = int(v);
     } else if (!strcmp(word, "nodes") || !strcmp(word, "mate")) {
-      Log("FIXME go ... %s\n", word);
+      e.out.Log("FIXME go ... %s\n", word);
       if (hasValue) {
-        Log("FIXME undefined command\n");
+        e.out.Log("FIXME undefined command\n");
         ++i;
       }
     } else if (!strcmp(word, "depth")) {
-      if (hasValue && NumberArgument(word, w[++i], 1, kMaxPly, &v)) gMaxDepth = int(v) * kPly;
+      if (hasValue && NumberArgument(e.out, word, w[++i], 1, kMaxPly, &v))
+        e.settings.maxDepth = int(v) * kPly;
     } else if (!strcmp(word, "movetime")) {
-      if (hasValue && NumberArgument(word, w[++i], 1, 2147483647L, &v)) {
-        gFixedTime = v / 10 > 0 ? v / 10 : 1;
+      if (hasValue && NumberArgument(e.out, word, w[++i], 1, 2147483647L, &v)) {
+        e.settings.fixedTime = v / 10 > 0 ? v / 10 : 1;
         timed = true;
       }
     } else if (!strcmp(word, "infinite")) {
-      gAnalyzeMode = true;
-      gTimeLeft = 300000000;
-      gSearchNow = true;
+      e.modes.analyze = true;
+      e.settings.timeLeft = 300000000;
+      e.modes.searchNow = true;
     } else {
-      Log("FIXME undefined command\n");
+      e.out.Log("FIXME undefined command\n");
     }
   }
-  gUntimedGo = !timed;
+  e.loop.untimedGo = !timed;
 }
 
-void UciPosition(const Words& w, const char* line) {
+void UciPosition(Engine& e, const Words& w, const char* line) {
   int i = 1;
   bool startpos = w.Is(1, "startpos");
   std::string fen;
@@ -605,19 +576,19 @@ void UciPosition(const Words& w, const char* line) {
       fen += w[i];
     }
   } else {
-    Log("Unknown command, %s\n", line);
+    e.out.Log("Unknown command, %s\n", line);
     return;
   }
-  if (!SetUpGame(startpos ? nullptr : fen.c_str())) return;
+  if (!SetUpGame(e, startpos ? nullptr : fen.c_str())) return;
   if (w.Is(i, "moves")) {
     for (++i; i < w.count; ++i) {
-      MoveCode m = ParseLegalMove(gPosition, w[i]);
+      MoveCode m = ParseLegalMove(e.position, w[i]);
       if (!m) {
-        Log("Illegal move %s\n", w[i]);
+        e.out.Log("Illegal move %s\n", w[i]);
         break;
       }
-      if (!PlayGameMove(gPosition, gGame, m)) {
-        Log("Game too long, moves from %s on are ignored\n", w[i]);
+      if (!PlayGameMove(e.position, e.game, m)) {
+        e.out.Log("Game too long, moves from %s on are ignored\n", w[i]);
         break;
       }
     }
@@ -627,18 +598,18 @@ void UciPosition(const Words& w, const char* line) {
     // (or a take-back): forget what the last searches learnt. A game that
     // grew is the same game going on, whose previous score the time
     // allocation needs.
-    if (gGame.plies <= gStartposPlies) {
-      ClearHash(ConfigValue(kKeepHash) == 0);
-      ClearHistory();
-      ClearKillers();
-      gGame.contempt = 0;
-      gPreviousScore = 0;
+    if (e.game.plies <= e.loop.startposPlies) {
+      e.hash.Clear(e.config.Value(kKeepHash) == 0);
+      ClearHistory(e.search);
+      ClearKillers(e.search);
+      e.game.contempt = 0;
+      e.search.previousScore = 0;
     }
-    gStartposPlies = gGame.plies;
+    e.loop.startposPlies = e.game.plies;
   }
 }
 
-void UciSetOption(const Words& w) {
+void UciSetOption(Engine& e, const Words& w) {
   // setoption name <name words> [value <value words>]
   std::string name, value;
   int i = 1;
@@ -649,33 +620,35 @@ void UciSetOption(const Words& w) {
     for (++i; i < w.count; ++i) value += (value.empty() ? "" : " ") + std::string(w[i]);
   long v = 0;
   if (name == "MultiPV") {
-    if (NumberArgument("MultiPV", value.c_str(), 1, kMaxMultiPv, &v)) gMultiPv = int(v);
+    if (NumberArgument(e.out, "MultiPV", value.c_str(), 1, kMaxMultiPv, &v))
+      e.settings.multiPv = int(v);
   } else if (name == "Hash") {
-    if (NumberArgument("Hash", value.c_str(), 1, 1024, &v)) {
-      ConfigSet(kHash, (std::to_string(v) + "M").c_str());
-      ResizeHash();
+    if (NumberArgument(e.out, "Hash", value.c_str(), 1, 1024, &v)) {
+      e.config.Set(kHash, (std::to_string(v) + "M").c_str());
+      AllocateHash(e);
     }
   } else if (name == "Clear Hash") {
-    ClearHash(true);
+    e.hash.Clear(true);
   } else if (name == "NalimovPath") {
-    if (!gTbDisabled) InitTablebasesFrom(value.c_str());
+    if (!e.tablebases.disabled) InitTablebasesFrom(e, value.c_str());
   } else if (name == "NalimovCache") {
-    if (NumberArgument("NalimovCache", value.c_str(), 1, 128, &v) && TablebasesReady()) {
-      gTbCacheBytes = int64_t(v) * 1048576;
-      Log("Initializing tablebase cache: %s\n", FormatHashSize(uint64_t(gTbCacheBytes)).c_str());
-      InitTablebaseCache(gTbCacheBytes);
+    if (NumberArgument(e.out, "NalimovCache", value.c_str(), 1, 128, &v) && e.tablebases.Ready()) {
+      e.tablebases.cacheBytes = int64_t(v) * 1048576;
+      e.out.Log("Initializing tablebase cache: %s\n",
+                FormatHashSize(uint64_t(e.tablebases.cacheBytes)).c_str());
+      e.tablebases.InitCache(e.tablebases.cacheBytes);
     }
   } else {
     std::string text = "Ignored:";
     for (int k = 0; k < w.count; ++k) text += std::string(" ") + w[k];
-    Log("%s\n", text.c_str());
+    e.out.Log("%s\n", text.c_str());
   }
 }
 
-void Uci() {
-  gProtocol = kUci;
-  gPonderEnabled = false;
-  gMovesPerControl = 0;
+void Uci(Engine& e) {
+  e.out.protocol = kUci;
+  e.settings.ponderEnabled = false;
+  e.settings.movesPerControl = 0;
   Reply("id name Corvane %s\n", kVersion);
   Reply("id author the Tavolin Express developers\n");
   Reply("option name Hash type spin min 1 max 1024 default 32\n");
@@ -686,134 +659,137 @@ void Uci() {
   Reply("uciok\n");
 }
 
-void Level(const char* line) {
+void Level(Engine& e, const char* line) {
   // level MPS BASE INC; BASE is minutes or minutes:seconds.
   Words w(line);
   long mps = 0, minutes = 0, seconds = 0;
-  if (!NumberArgument("level", w[1], 0, 1000, &mps)) return;
+  if (!NumberArgument(e.out, "level", w[1], 0, 1000, &mps)) return;
   std::string base = w[2];
   size_t colon = base.find(':');
-  if (!NumberArgument("level", base.substr(0, colon).c_str(), 0, 100000, &minutes)) return;
+  if (!NumberArgument(e.out, "level", base.substr(0, colon).c_str(), 0, 100000, &minutes)) return;
   if (colon != std::string::npos &&
-      !NumberArgument("level", base.substr(colon + 1).c_str(), 0, 59, &seconds))
+      !NumberArgument(e.out, "level", base.substr(colon + 1).c_str(), 0, 59, &seconds))
     return;
   // The increment may carry a fraction of a second.
   double inc = atof(w[3]);
   if (inc < 0) inc = 0;
   if (inc > 3600) inc = 3600;
-  gMovesPerControl = int(mps);
-  gBaseTime = int(minutes * 60 + seconds);
-  gIncrement[kWhite] = gIncrement[kBlack] = int(inc * 100);
+  e.settings.movesPerControl = int(mps);
+  e.settings.baseTime = int(minutes * 60 + seconds);
+  e.settings.increment[kWhite] = e.settings.increment[kBlack] = int(inc * 100);
 }
 
-void NewCommand() {
-  if (!gFritz) {
-    ClearHash(ConfigValue(kKeepHash) == 0);
-    ForgetSearchMemory();
+void NewCommand(Engine& e) {
+  if (!e.loop.fritz) {
+    e.hash.Clear(e.config.Value(kKeepHash) == 0);
+    ForgetSearchMemory(e);
   }
-  ClearKillers();
-  SetUpGame(nullptr);
-  gGame.contempt = 0;
-  gSearchNow = false;
-  gForceMode = false;
-  gTimeLeft = 30000;
-  gPonderPending = false;
+  ClearKillers(e.search);
+  SetUpGame(e, nullptr);
+  e.game.contempt = 0;
+  e.modes.searchNow = false;
+  e.modes.force = false;
+  e.settings.timeLeft = 30000;
+  e.modes.ponderPending = false;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- public
 
-void ResetGameCounters() {
-  gDrawishCount = 0;
-  gLosingCount = 0;
+void AllocateHash(Engine& e) {
+  uint64_t bytes = ClampHashBytes(uint64_t(e.config.Value(kHash)));
+  e.out.Log("Total hash size %s\n", FormatHashSize(bytes).c_str());
+  if (!e.hash.Allocate(bytes)) {
+    fputs("malloc: ran out of memory\n", stderr);
+    e.out.FatalExit(1);
+  }
 }
 
-bool SetUpGame(const char* fen) {
+bool SetUpGame(Engine& e, const char* fen) {
   if (!fen) {
-    NewGame(gPosition, gGame);
+    NewGame(e.position, e.game);
   } else {
-    std::string error = SetupGame(gPosition, gGame, fen);
+    std::string error = SetupGame(e.position, e.game, fen);
     if (!error.empty()) {
-      Log("%s", error.c_str());
+      e.out.Log("%s", error.c_str());
       return false;
     }
   }
-  ResetGameCounters();
   return true;
 }
 
-void InitTablebasesFrom(const char* directories) {
-  Log("Initializing tablebases: %s\n", directories);
-  gTbPieces = InitTablebases(directories);
-  if (gTbPieces == 0) {
-    Log("No endgame tables found\n");
+void InitTablebasesFrom(Engine& e, const char* directories) {
+  e.out.Log("Initializing tablebases: %s\n", directories);
+  if (e.tablebases.Init(directories) == 0) {
+    e.out.Log("No endgame tables found\n");
     return;
   }
-  int64_t bytes = gTbCacheBytes ? gTbCacheBytes : ConfigValue(kEgtbHashSize);
-  InitTablebaseCache(bytes);
+  int64_t bytes = e.tablebases.cacheBytes ? e.tablebases.cacheBytes : e.config.Value(kEgtbHashSize);
+  e.tablebases.InitCache(bytes);
 }
 
-void PollInputDuringSearch() {
-  if (gLinePending) {
-    gAbort = true;
+void PollInputDuringSearch(Engine& e) {
+  if (e.loop.linePending) {
+    e.search.abort = true;
     return;
   }
   char line[kMaxLine + 1];
-  while (InputWaiting()) {
-    int n = ReadLine(line);
+  while (e.input.Waiting()) {
+    int n = e.input.ReadLine(line);
     if (n < 0) {
-      strcpy(gPendingLine, "quit");
-      gLinePending = true;
-      gAbort = true;
+      strcpy(e.loop.pendingLine, "quit");
+      e.loop.linePending = true;
+      e.search.abort = true;
       return;
     }
     if (n == 0) continue;
     if (!strcmp(line, ".")) {
-      ReportStatus();
+      ReportStatus(e);
       continue;
     }
-    Log("{%s}\n", line);
+    e.out.Log("{%s}\n", line);
     Words w(line);
     if (w.Is(0, "draw")) {
-      gDrawOffered = true;
+      e.modes.drawOffered = true;
     } else if (w.Is(0, "ponderhit")) {
-      gPondering = false;
-    } else if (w.Is(0, "ping") && gPondering && gProtocol != kUci) {
+      e.modes.pondering = false;
+    } else if (w.Is(0, "ping") && e.modes.pondering && e.out.protocol != kUci) {
       Reply("pong %s\n", w[1]);
     } else if (w.Is(0, "accepted")) {
     } else if (w.Is(0, "post")) {
-      gPost = true;
+      e.settings.post = true;
     } else if (w.Is(0, "nopost")) {
-      gPost = false;
-    } else if (w.Is(0, "isready") && gProtocol == kUci) {
+      e.settings.post = false;
+    } else if (w.Is(0, "isready") && e.out.protocol == kUci) {
       Reply("readyok\n");  // UCI: answered at once, the search goes on
     } else {
-      strcpy(gPendingLine, line);
-      gLinePending = true;
-      gAbort = true;
+      strcpy(e.loop.pendingLine, line);
+      e.loop.linePending = true;
+      e.search.abort = true;
       return;
     }
   }
 }
 
-void ExecuteCommand(const char* line) {
-  Log("[%s]\n", line);
+void ExecuteCommand(Engine& e, const char* line) {
+  e.out.Log("[%s]\n", line);
   Words w(line);
   if (w.count == 0) return;
   const char* c = w[0];
-  Position& p = gPosition;
+  Position& p = e.position;
   long v = 0;
   if (LooksLikeMove(c)) {
-    PlayTextMove(c);
+    PlayTextMove(e, c);
   } else if (!strcmp(c, "undo")) {
-    if (TakeBackGameMove(p, gGame) && gAnalyzeMode) gSearchNow = true;
+    if (TakeBackGameMove(p, e.game) && e.modes.analyze) e.modes.searchNow = true;
   } else if (!strcmp(c, "xboard")) {
     signal(SIGINT, SIG_IGN);
-    gProtocol = kXboard;
-    gForceMode = false;
-    gSearchNow = false;
-    if (!gTbDisabled && *ConfigText(kTbPath)) InitTablebasesFrom(ConfigText(kTbPath));
+    e.out.protocol = kXboard;
+    e.modes.force = false;
+    e.modes.searchNow = false;
+    if (!e.tablebases.disabled && *e.config.Text(kTbPath))
+      InitTablebasesFrom(e, e.config.Text(kTbPath));
   } else if (!strcmp(c, "protover")) {
     Reply("feature setboard=1\n");
     Reply("feature analyze=1\n");
@@ -825,47 +801,47 @@ void ExecuteCommand(const char* line) {
   } else if (!strcmp(c, "ping")) {
     Reply("pong %s\n", w[1]);
   } else if (!strcmp(c, "fritz")) {
-    gFritz = true;
-    gPost = true;
+    e.loop.fritz = true;
+    e.settings.post = true;
   } else if (!strcmp(c, "level")) {
-    Level(line);
+    Level(e, line);
   } else if (!strcmp(c, "force")) {
-    gForceMode = true;
-    gSearchNow = false;
+    e.modes.force = true;
+    e.modes.searchNow = false;
   } else if (!strcmp(c, "go")) {
-    if (gProtocol == kUci) {
-      UciGo(w);
+    if (e.out.protocol == kUci) {
+      UciGo(e, w);
     } else {
-      gForceMode = false;
-      gSearchNow = true;
+      e.modes.force = false;
+      e.modes.searchNow = true;
     }
   } else if (!strcmp(c, "reset")) {
-    ClearHash(true);
-    ForgetSearchMemory();
+    e.hash.Clear(true);
+    ForgetSearchMemory(e);
   } else if (!strcmp(c, "new")) {
-    NewCommand();
+    NewCommand(e);
   } else if (!strcmp(c, "name")) {
-    Log("Playing %s\n", RestAfterWords(line, 1));
+    e.out.Log("Playing %s\n", RestAfterWords(line, 1));
   } else if (!strcmp(c, "rating")) {
     long a = 0, b = 0;
-    if (NumberArgument("rating", w[1], 0, 10000, &a) &&
-        NumberArgument("rating", w[2], 0, 10000, &b)) {
-      gGame.engineRating = int(a);
-      gGame.opponentRating = int(b);
-      if (a > b + 150) gGame.contempt = -30;
-      Log("Rating %s %s %d\n", w[1], w[2], gGame.contempt);
+    if (NumberArgument(e.out, "rating", w[1], 0, 10000, &a) &&
+        NumberArgument(e.out, "rating", w[2], 0, 10000, &b)) {
+      e.game.engineRating = int(a);
+      e.game.opponentRating = int(b);
+      if (a > b + 150) e.game.contempt = -30;
+      e.out.Log("Rating %s %s %d\n", w[1], w[2], e.game.contempt);
     }
   } else if (!strcmp(c, "quit")) {
-    CloseLogFile();
+    e.out.CloseLogFile();
     exit(0);
   } else if (!strcmp(c, "white") || !strcmp(c, "black")) {
-    SetSideToMove(c[0] == 'w' ? kWhite : kBlack);
+    SetSideToMove(e, c[0] == 'w' ? kWhite : kBlack);
   } else if (!strcmp(c, "display")) {
-    ShowDiagram(true);
+    ShowDiagram(e, true);
   } else if (!strcmp(c, "hard")) {
-    gPonderEnabled = true;
+    e.settings.ponderEnabled = true;
   } else if (!strcmp(c, "easy")) {
-    gPonderEnabled = false;
+    e.settings.ponderEnabled = false;
   } else if (!strcmp(c, "book")) {
     if (w.count == 1) {
       MoveCode m = BookMove(p);
@@ -874,104 +850,105 @@ void ExecuteCommand(const char* line) {
       else
         Reply("No book move\n");
     } else {
-      if (w.Is(1, "on")) gBookEnabled = true;
-      if (w.Is(1, "off")) gBookEnabled = false;
-      Reply("Book %s\n", gBookEnabled ? "on" : "off");
+      if (w.Is(1, "on")) e.settings.bookEnabled = true;
+      if (w.Is(1, "off")) e.settings.bookEnabled = false;
+      Reply("Book %s\n", e.settings.bookEnabled ? "on" : "off");
     }
   } else if (!strcmp(c, "post")) {
-    gPost = true;
+    e.settings.post = true;
   } else if (!strcmp(c, "nopost")) {
-    gPost = false;
+    e.settings.post = false;
   } else if (!strcmp(c, "time")) {
-    if (NumberArgument("time", w[1], 0, 2147483647L, &v)) gTimeLeft = v;
+    if (NumberArgument(e.out, "time", w[1], 0, 2147483647L, &v)) e.settings.timeLeft = v;
   } else if (!strcmp(c, "otim")) {
-    if (NumberArgument("otim", w[1], 0, 2147483647L, &v)) gOpponentTime = v;
+    if (NumberArgument(e.out, "otim", w[1], 0, 2147483647L, &v)) e.settings.opponentTime = v;
   } else if (!strcmp(c, "sd") || !strcmp(c, "depth")) {
     if (w.count < 2)
-      gMaxDepth = kMaxDepth;
-    else if (NumberArgument(c, w[1], 1, kMaxPly, &v))
-      gMaxDepth = int(v) * kPly;
+      e.settings.maxDepth = kMaxDepth;
+    else if (NumberArgument(e.out, c, w[1], 1, kMaxPly, &v))
+      e.settings.maxDepth = int(v) * kPly;
   } else if (!strcmp(c, "st")) {
     // Seconds per move.
-    if (NumberArgument("st", w[1], 0, 86400, &v)) gFixedTime = v * 100;
+    if (NumberArgument(e.out, "st", w[1], 0, 86400, &v)) e.settings.fixedTime = v * 100;
   } else if (!strcmp(c, "edit")) {
-    EditMode();
+    EditMode(e);
   } else if (!strcmp(c, "setboard")) {
-    SetUpGame(RestAfterWords(line, 1));
+    SetUpGame(e, RestAfterWords(line, 1));
   } else if (!strcmp(c, "analyze")) {
-    gAnalyzeMode = true;
-    gTimeLeft = 300000000;
-    gSearchNow = true;
-    gPost = true;
-    gForceMode = false;
+    e.modes.analyze = true;
+    e.settings.timeLeft = 300000000;
+    e.modes.searchNow = true;
+    e.settings.post = true;
+    e.modes.force = false;
   } else if (!strcmp(c, "best")) {
     long lines = 0;
-    if (NumberArgument("best", w[1], 1, kMaxMultiPv, &lines) && HasLegalMove(p)) {
-      ClearKillers();
-      MultiPvAnalysis(int(lines));
-      ReportStatistics();
+    if (NumberArgument(e.out, "best", w[1], 1, kMaxMultiPv, &lines) && HasLegalMove(p)) {
+      ClearKillers(e.search);
+      MultiPvAnalysis(e, int(lines));
+      ReportStatistics(e);
     }
   } else if (!strcmp(c, ".") || !strcmp(c, "?") || !strcmp(c, "computer")) {
   } else if (!strcmp(c, "ponder")) {
     if (w.Is(1, "on"))
-      gPonderEnabled = true;
+      e.settings.ponderEnabled = true;
     else if (w.Is(1, "off"))
-      gPonderEnabled = false;
+      e.settings.ponderEnabled = false;
     else
-      PlayTextMove(w[1]);
+      PlayTextMove(e, w[1]);
   } else if (!strcmp(c, "draw")) {
-    if (gDrawishCount >= 3) ResultLine("offer draw\n");
+    if (e.game.drawishCount >= 3) e.out.ResultLine("offer draw\n");
   } else if (!strcmp(c, "result")) {
-    gGame.inProgress = false;
-    gPonderPending = false;
-    if (w.Is(1, "1-0")) gGame.result = kResultWhiteWon;
-    if (w.Is(1, "0-1")) gGame.result = kResultBlackWon;
-    if (w.Is(1, "1/2-1/2")) gGame.result = kResultDraw;
-    LearnFromResult(gGame.result);
+    e.game.inProgress = false;
+    e.modes.ponderPending = false;
+    if (w.Is(1, "1-0")) e.game.result = kResultWhiteWon;
+    if (w.Is(1, "0-1")) e.game.result = kResultBlackWon;
+    if (w.Is(1, "1/2-1/2")) e.game.result = kResultDraw;
+    LearnFromResult(e.game.result);
   } else if (!strcmp(c, "exit")) {
-    gAnalyzeMode = false;
-    gSearchNow = false;
+    e.modes.analyze = false;
+    e.modes.searchNow = false;
   } else if (!strcmp(c, "random")) {
   } else if (!strcmp(c, "uci")) {
-    Uci();
+    Uci(e);
   } else if (!strcmp(c, "setoption")) {
-    UciSetOption(w);
+    UciSetOption(e, w);
   } else if (!strcmp(c, "stop")) {
   } else if (!strcmp(c, "isready")) {
     Reply("readyok\n");
   } else if (!strcmp(c, "ponderhit")) {
-    gPredictedMoveSeen = true;
+    e.modes.predictedMoveSeen = true;
   } else if (!strcmp(c, "position")) {
-    UciPosition(w, line);
+    UciPosition(e, w, line);
   } else if (!strcmp(c, "perft")) {
-    PrintPerft(w[1]);
+    PrintPerft(e, w[1]);
   } else {
-    Log("Unknown command, %s\n", line);
+    e.out.Log("Unknown command, %s\n", line);
   }
 }
 
-int MainLoop() {
+int MainLoop(Engine& e) {
   char line[kMaxLine + 1];
   for (;;) {
-    if (gLinePending) {
-      gLinePending = false;
-      strcpy(line, gPendingLine);
-      ExecuteCommand(line);
+    if (e.loop.linePending) {
+      e.loop.linePending = false;
+      strcpy(line, e.loop.pendingLine);
+      ExecuteCommand(e, line);
       continue;
     }
-    if (gSearchNow) {
-      SearchTurn();
+    if (e.modes.searchNow) {
+      SearchTurn(e);
       continue;
     }
-    if (!gForceMode && gPonderEnabled && gPonderPending && gProtocol != kUci && !InputWaiting()) {
-      SearchTurn();
+    if (!e.modes.force && e.settings.ponderEnabled && e.modes.ponderPending &&
+        e.out.protocol != kUci && !e.input.Waiting()) {
+      SearchTurn(e);
       continue;
     }
-    if (gProtocol == kConsole) Log("corvane: ");
-    if (ReadLine(line) < 0) break;
-    ExecuteCommand(line);
+    if (e.out.protocol == kConsole) e.out.Log("corvane: ");
+    if (e.input.ReadLine(line) < 0) break;
+    ExecuteCommand(e, line);
   }
-  CloseLogFile();
+  e.out.CloseLogFile();
   return 0;
 }
 

@@ -5,13 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "game.h"
+#include "engine.h"
 #include "movegen.h"
 #include "notation.h"
-#include "output.h"
-#include "search.h"
-#include "tablebase.h"
-#include "tt.h"
 
 namespace corvane {
 
@@ -49,11 +45,11 @@ struct LineBuffer {
   }
 };
 
-bool Uci() {
-  return gProtocol == kUci;
+bool Uci(const Engine& e) {
+  return e.out.protocol == kUci;
 }
-bool PastQuietStart() {
-  return SearchElapsed() >= kQuietStart;
+bool PastQuietStart(const Engine& e) {
+  return SearchElapsed(e.search) >= kQuietStart;
 }
 
 int ShownDepth(int depth) {
@@ -71,13 +67,14 @@ void AddUciScore(LineBuffer& line, int score) {
 
 // Appends the moves in SAN, with move numbers when -n is on, wrapping at the
 // width.
-void AddSanMoves(LineBuffer& line, const MoveCode* pv, int length, int width, int indent) {
-  Position& p = gPosition;
-  int number = gGame.plies / 2 + 1;
+void AddSanMoves(Engine& e, LineBuffer& line, const MoveCode* pv, int length, int width,
+                 int indent) {
+  Position& p = e.position;
+  int number = e.game.plies / 2 + 1;
   int made = 0;
   char word[64];
   for (int i = 0; i < length; ++i) {
-    if (gPrintMoveNumbers) {
+    if (e.settings.printMoveNumbers) {
       if (p.side == kWhite) {
         snprintf(word, sizeof word, " %d.", number);
         line.AddWrapped(word, width, indent);
@@ -101,30 +98,31 @@ void AddCoordinateMoves(LineBuffer& line, const MoveCode* pv, int length) {
 }
 
 // SAN of one move, with " ... " before a Black move.
-std::string SingleMove(MoveCode move) {
-  std::string san = MoveToSan(gPosition, move);
-  return gPosition.side == kWhite ? " " + san : " ... " + san;
+std::string SingleMove(Engine& e, MoveCode move) {
+  std::string san = MoveToSan(e.position, move);
+  return e.position.side == kWhite ? " " + san : " ... " + san;
+}
+
+// Nodes per second of the current search.
+int SearchNps(const SearchState& s) {
+  int64_t elapsed = SearchElapsed(s);
+  return elapsed > 0 ? int(s.nodes * 100 / elapsed) : 0;
 }
 }  // namespace
 
-int SearchNps() {
-  int64_t elapsed = SearchElapsed();
-  return elapsed > 0 ? int(gNodes * 100 / elapsed) : 0;
-}
-
-int CheckVariation(MoveCode* pv, int length) {
-  Position& p = gPosition;
+int CheckVariation(Engine& e, MoveCode* pv, int length) {
+  Position& p = e.position;
   int made = 0;
   for (; made < length; ++made) {
     MoveCode m = pv[made];
     if (!IsMovePlayable(p, m) || !IsLegal(p, m)) {
-      Log("Invalid pv move %d\n", made);
+      e.out.Log("Invalid pv move %d\n", made);
       break;
     }
     MakeMove(p, m);
   }
   while (made < kMaxPly && !IsRepetitionInSearch(p)) {
-    MoveCode m = HashMoveFor(PositionKey(p));
+    MoveCode m = e.hash.MoveFor(PositionKey(p));
     if (!m || !IsMovePlayable(p, m) || !IsLegal(p, m)) break;
     pv[made++] = m;
     MakeMove(p, m);
@@ -133,164 +131,175 @@ int CheckVariation(MoveCode* pv, int length) {
   return made;
 }
 
-void ReportHeader() {
-  Log("  %s\n", PositionToFen(gPosition).c_str());
-  Log("  Depth   Time  Score    Best line\n");
+void ReportHeader(Engine& e) {
+  e.out.Log("  %s\n", PositionToFen(e.position).c_str());
+  e.out.Log("  Depth   Time  Score    Best line\n");
 }
 
-void ReportNewVariation(int depth, int score) {
-  gPvLength[0] = CheckVariation(gPv[0], gPvLength[0]);
-  const MoveCode* pv = gPv[0];
-  int length = gPvLength[0];
-  int64_t elapsed = SearchElapsed();
-  if (Uci()) {
+void ReportNewVariation(Engine& e, int depth, int score) {
+  SearchState& s = e.search;
+  s.pvLength[0] = CheckVariation(e, s.pv[0], s.pvLength[0]);
+  const MoveCode* pv = s.pv[0];
+  int length = s.pvLength[0];
+  int64_t elapsed = SearchElapsed(s);
+  if (Uci(e)) {
     LineBuffer line;
-    line.Add("info depth %d seldepth %d nodes %ld", ShownDepth(depth), gSelDepth, long(gNodes));
-    line.Add(" nps %d time %d", SearchNps(), int(elapsed * 10));
+    line.Add("info depth %d seldepth %d nodes %ld", ShownDepth(depth), s.selDepth, long(s.nodes));
+    line.Add(" nps %d time %d", SearchNps(s), int(elapsed * 10));
     AddUciScore(line, score);
     line.Add(" pv");
     AddCoordinateMoves(line, pv, length);
     Reply("%s\n", line.text);
   }
-  if (!PastQuietStart()) return;
-  if (gProtocol == kXboard && gPost) {
+  if (!PastQuietStart(e)) return;
+  if (e.out.protocol == kXboard && e.settings.post) {
     LineBuffer line;
-    line.Add("%d %d %d %ld ", ShownDepth(depth), score, int(elapsed), long(gNodes));
-    AddSanMoves(line, pv, length, 0, 0);
+    line.Add("%d %d %d %ld ", ShownDepth(depth), score, int(elapsed), long(s.nodes));
+    AddSanMoves(e, line, pv, length, 0, 0);
     Reply("%s\n", line.text);
   }
-  char t[32], s[32];
+  char t[32], scoreText[32];
   LineBuffer line;
-  line.Add("  %2d/%-2d %6s %6s   ", ShownDepth(depth), gSelDepth, FormatTime(elapsed, t),
-           FormatScore(score, s));
-  AddSanMoves(line, pv, length, kWrapWidth, 24);
-  Log("%s\n", line.text);
+  line.Add("  %2d/%-2d %6s %6s   ", ShownDepth(depth), s.selDepth, FormatTime(elapsed, t),
+           FormatScore(score, scoreText));
+  AddSanMoves(e, line, pv, length, kWrapWidth, 24);
+  e.out.Log("%s\n", line.text);
 }
 
 namespace {
-void ReportBound(int depth, int score, MoveCode move, bool high) {
-  if (!PastQuietStart()) return;
-  int64_t elapsed = SearchElapsed();
-  if (Uci()) {
+void ReportBound(Engine& e, int depth, int score, MoveCode move, bool high) {
+  const SearchState& s = e.search;
+  if (!PastQuietStart(e)) return;
+  int64_t elapsed = SearchElapsed(s);
+  if (Uci(e)) {
     LineBuffer line;
-    line.Add("info depth %d seldepth %d", ShownDepth(depth), gSelDepth);
-    line.Add(" nodes %ld", long(gNodes));
+    line.Add("info depth %d seldepth %d", ShownDepth(depth), s.selDepth);
+    line.Add(" nodes %ld", long(s.nodes));
     AddUciScore(line, score);
     line.Add(high ? " lowerbound" : " upperbound");
-    line.Add(" nps %d", SearchNps());
+    line.Add(" nps %d", SearchNps(s));
     line.Add(" pv %s", MoveToCoordinate(move, true).c_str());
     Reply("%s\n", line.text);
-  } else if (gProtocol == kXboard && gPost) {
-    Reply("%d %d %d %ld %s\n", ShownDepth(depth), score, int(elapsed), long(gNodes),
-          MoveToSan(gPosition, move).c_str());
-    if (gAnalyzeMode) Reply(high ? "++\n" : "--\n");
+  } else if (e.out.protocol == kXboard && e.settings.post) {
+    Reply("%d %d %d %ld %s\n", ShownDepth(depth), score, int(elapsed), long(s.nodes),
+          MoveToSan(e.position, move).c_str());
+    if (e.modes.analyze) Reply(high ? "++\n" : "--\n");
   }
   char t[32];
-  Log(high ? "  %2d/%-2d %6s     ++   %s    \n" : "  %2d/%-2d %6s     --   %s    \n",
-      ShownDepth(depth), gSelDepth, FormatTime(elapsed, t), SingleMove(move).c_str());
+  e.out.Log(high ? "  %2d/%-2d %6s     ++   %s    \n" : "  %2d/%-2d %6s     --   %s    \n",
+            ShownDepth(depth), s.selDepth, FormatTime(elapsed, t), SingleMove(e, move).c_str());
 }
 }  // namespace
 
-void ReportFailHigh(int depth, int score, MoveCode move) {
-  ReportBound(depth, score, move, true);
+void ReportFailHigh(Engine& e, int depth, int score, MoveCode move) {
+  ReportBound(e, depth, score, move, true);
 }
-void ReportFailLow(int depth, int score, MoveCode move) {
-  ReportBound(depth, score, move, false);
+void ReportFailLow(Engine& e, int depth, int score, MoveCode move) {
+  ReportBound(e, depth, score, move, false);
 }
 
-void ReportMoveWithoutScore(int depth, MoveCode move) {
-  if (!PastQuietStart()) return;
+void ReportMoveWithoutScore(Engine& e, int depth, MoveCode move) {
+  const SearchState& s = e.search;
+  if (!PastQuietStart(e)) return;
   char t[32];
-  Log("  %2d/%-2d %6s   x.xx   %s\n", ShownDepth(depth), gSelDepth, FormatTime(SearchElapsed(), t),
-      SingleMove(move).c_str());
+  e.out.Log("  %2d/%-2d %6s   x.xx   %s\n", ShownDepth(depth), s.selDepth,
+            FormatTime(SearchElapsed(s), t), SingleMove(e, move).c_str());
 }
 
-void ReportIterationEnd(int depth, int score) {
-  if (!PastQuietStart()) return;
-  char t[32], s[32];
+void ReportIterationEnd(Engine& e, int depth, int score) {
+  const SearchState& s = e.search;
+  if (!PastQuietStart(e)) return;
+  char t[32], scoreText[32];
   LineBuffer line;
-  line.Add("  %2d--> %6s %6s   ", ShownDepth(depth), FormatTime(SearchElapsed(), t),
-           FormatScore(score, s));
-  AddSanMoves(line, gPv[0], gPvLength[0], kWrapWidth, 24);
-  Log("%s\n", line.text);
+  line.Add("  %2d--> %6s %6s   ", ShownDepth(depth), FormatTime(SearchElapsed(s), t),
+           FormatScore(score, scoreText));
+  AddSanMoves(e, line, s.pv[0], s.pvLength[0], kWrapWidth, 24);
+  e.out.Log("%s\n", line.text);
 }
 
-void ReportCurrentMove(int depth, int number, int count, MoveCode move) {
-  if (!PastQuietStart()) return;
-  if (Uci()) {
+void ReportCurrentMove(Engine& e, int depth, int number, int count, MoveCode move) {
+  const SearchState& s = e.search;
+  if (!PastQuietStart(e)) return;
+  if (Uci(e)) {
     Reply("info depth %d seldepth %d nodes %ld hashfull %d nps %d currmove %s currmovenumber %d\n",
-          ShownDepth(depth), gSelDepth, long(gNodes), HashFill(), SearchNps(),
+          ShownDepth(depth), s.selDepth, long(s.nodes), e.hash.Fill(), SearchNps(s),
           MoveToCoordinate(move, true).c_str(), number);
-  } else if (gProtocol == kConsole && !gQuiet) {
+  } else if (e.out.protocol == kConsole && !e.out.quiet) {
     char t[32];
     printf(ShownDepth(depth) > 9 ? "  %d..." : "   %d...", ShownDepth(depth));
-    printf(" %6s  %2d/%-2d    %s   \r", FormatTime(SearchElapsed(), t), number, count,
-           MoveToSan(gPosition, move).c_str());
+    printf(" %6s  %2d/%-2d    %s   \r", FormatTime(SearchElapsed(s), t), number, count,
+           MoveToSan(e.position, move).c_str());
     fflush(stdout);
   }
 }
 
-void ReportPeriodic() {
-  static int64_t last = 0;
+void ReportPeriodic(Engine& e) {
+  SearchState& s = e.search;
   int64_t now = NowCentis();
-  if (!Uci() || now - last < 300) return;
-  last = now;
-  Reply("info hashfull %d nps %d\n", HashFill(), SearchNps());
+  if (!Uci(e) || now - s.lastPeriodicReport < 300) return;
+  s.lastPeriodicReport = now;
+  Reply("info hashfull %d nps %d\n", e.hash.Fill(), SearchNps(s));
 }
 
-void ReportStatus() {
-  int number = gRootCount - gRootMovesLeft;
-  MoveCode current = number > 0 && number <= gRootCount ? gRootMoves[number - 1].move : 0;
+void ReportStatus(Engine& e) {
+  const SearchState& s = e.search;
+  int number = s.rootCount - s.rootMovesLeft;
+  MoveCode current = number > 0 && number <= s.rootCount ? s.rootMoves[number - 1].move : 0;
   LineBuffer line;
-  line.Add("stat01: %d %ld %d %d %d", int(SearchElapsed()), long(gNodes),
-           ShownDepth(gIterationDepth), gRootMovesLeft, gRootCount);
-  if (current) line.Add(" %s", MoveToSan(gPosition, current).c_str());
+  line.Add("stat01: %d %ld %d %d %d", int(SearchElapsed(s)), long(s.nodes),
+           ShownDepth(s.iterationDepth), s.rootMovesLeft, s.rootCount);
+  if (current) line.Add(" %s", MoveToSan(e.position, current).c_str());
   Reply("%s\n", line.text);
 }
 
-void ReportStatistics() {
-  int64_t elapsed = SearchElapsed();
-  int64_t cpu = CpuCentis() - gSearchStartCpu;
+void ReportStatistics(Engine& e) {
+  const SearchState& s = e.search;
+  int64_t elapsed = SearchElapsed(s);
+  int64_t cpu = CpuCentis() - s.startCpu;
   int load = elapsed > 0 ? int(cpu * 1000 / elapsed) : 0;
-  if (Uci())
-    Reply("info nps %d nodes %ld cpuload %d tbhits %lu\n", SearchNps(), long(gNodes), load,
-          TablebaseHits());
+  if (Uci(e))
+    Reply("info nps %d nodes %ld cpuload %d tbhits %lu\n", SearchNps(s), long(s.nodes), load,
+          e.tablebases.hits);
   char t[32];
-  Log("\nTime: %s, cpu %2.2f%%, nodes %ld, nps %d\n", FormatTime(elapsed, t), load / 10.0,
-      long(gNodes), SearchNps());
-  Log("%s", HashStatistics(gPrintHashUsage).c_str());
-  if (TablebasesReady())
-    Log("EGTB: probs %lu, hits %lu\n", TablebaseProbes(), TablebaseHits());
+  e.out.Log("\nTime: %s, cpu %2.2f%%, nodes %ld, nps %d\n", FormatTime(elapsed, t), load / 10.0,
+            long(s.nodes), SearchNps(s));
+  e.out.Log("%s", e.hash.Statistics(e.settings.printHashUsage).c_str());
+  if (e.tablebases.Ready())
+    e.out.Log("EGTB: probs %lu, hits %lu\n", e.tablebases.probes, e.tablebases.hits);
   else
-    Log("EGTB: disabled\n");
+    e.out.Log("EGTB: disabled\n");
 }
 
-void ReportAnalysisLine(int index, int depth, int score, const MoveCode* pv, int length) {
-  int64_t elapsed = SearchElapsed();
-  if (Uci()) {
+void ReportAnalysisLine(Engine& e, int index, int depth, int score, const MoveCode* pv,
+                        int length) {
+  const SearchState& s = e.search;
+  int64_t elapsed = SearchElapsed(s);
+  if (Uci(e)) {
     LineBuffer line;
-    line.Add("info multipv %d depth %d seldepth %d", index + 1, ShownDepth(depth), gSelDepth);
+    line.Add("info multipv %d depth %d seldepth %d", index + 1, ShownDepth(depth), s.selDepth);
     line.Add(" time %d", int(elapsed * 10));
     AddUciScore(line, score);
-    line.Add(" nodes %ld nps %d", long(gNodes), SearchNps());
+    line.Add(" nodes %ld nps %d", long(s.nodes), SearchNps(s));
     line.Add(" pv");
     AddCoordinateMoves(line, pv, length);
     Reply("%s\n", line.text);
   }
-  char t[32], s[32];
+  char t[32], scoreText[32];
   LineBuffer line;
-  line.Add("  %2d/%-2d %6s %6s   ", ShownDepth(depth), gSelDepth, FormatTime(elapsed, t),
-           FormatScore(score, s));
-  AddSanMoves(line, pv, length, kAnalysisWrap + 24, 24);
-  Log("%s\n", line.text);
+  line.Add("  %2d/%-2d %6s %6s   ", ShownDepth(depth), s.selDepth, FormatTime(elapsed, t),
+           FormatScore(score, scoreText));
+  AddSanMoves(e, line, pv, length, kAnalysisWrap + 24, 24);
+  e.out.Log("%s\n", line.text);
 }
 
-void ReportAnalysisSeparator(bool final) {
+void ReportAnalysisSeparator(Engine& e, bool final) {
   if (final)
-    Log("  ===================================="
+    e.out.Log(
+        "  ===================================="
         "====================================\n");
   else
-    Log("  ------------------------------------"
+    e.out.Log(
+        "  ------------------------------------"
         "------------------------------------\n");
 }
 

@@ -6,26 +6,25 @@
 
 namespace corvane {
 
-// Tests every move of a variation for legality on gPosition (cutting it at
-// the first illegal one) and extends it by hash moves while they are legal
-// and lead to no repetition. Returns the new length.
-int CheckVariation(MoveCode* pv, int length);
+struct Engine;
 
-void ReportHeader();
-void ReportNewVariation(int depth, int score);
-void ReportFailHigh(int depth, int score, MoveCode move);
-void ReportFailLow(int depth, int score, MoveCode move);
-void ReportMoveWithoutScore(int depth, MoveCode move);
-void ReportIterationEnd(int depth, int score);
-void ReportCurrentMove(int depth, int number, int count, MoveCode move);
-void ReportPeriodic();
-void ReportStatus();  // reply to "." while analysing
-void ReportStatistics();
+// Tests every move of a variation for legality on the engine's position
+// (cutting it at the first illegal one) and extends it by hash moves while
+// they are legal and lead to no repetition. Returns the new length.
+int CheckVariation(Engine& e, MoveCode* pv, int length);
+
+void ReportHeader(Engine& e);
+void ReportNewVariation(Engine& e, int depth, int score);
+void ReportFailHigh(Engine& e, int depth, int score, MoveCode move);
+void ReportFailLow(Engine& e, int depth, int score, MoveCode move);
+void ReportMoveWithoutScore(Engine& e, int depth, MoveCode move);
+void ReportIterationEnd(Engine& e, int depth, int score);
+void ReportCurrentMove(Engine& e, int depth, int number, int count, MoveCode move);
+void ReportPeriodic(Engine& e);
+void ReportStatus(Engine& e);  // reply to "." while analysing
+void ReportStatistics(Engine& e);
 // One line of the multi-line analysis.
-void ReportAnalysisLine(int index, int depth, int score, const MoveCode* pv, int length);
-void ReportAnalysisSeparator(bool final);
-
-// Nodes per second of the current search.
-int SearchNps();
+void ReportAnalysisLine(Engine& e, int index, int depth, int score, const MoveCode* pv, int length);
+void ReportAnalysisSeparator(Engine& e, bool final);
 
 }  // namespace corvane

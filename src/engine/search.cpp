@@ -3,37 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "epd.h"
-#include "eval.h"
-#include "game.h"
+#include "engine.h"
 #include "movegen.h"
 #include "movepick.h"
-#include "output.h"
-#include "protocol.h"
 #include "report.h"
-#include "tablebase.h"
-#include "tt.h"
 
 namespace corvane {
-
-uint64_t gNodes = 0;
-int gSelDepth = 0;
-int64_t gSearchStart = 0;
-int64_t gSearchStartCpu = 0;
-int gIterationDepth = 0;
-bool gAbort = false;
-int gInTrouble = 0;
-int64_t gSoftLimit = 0, gHardLimit = 0;
-RootMove gRootMoves[kMaxMoves];
-int gRootCount = 0;
-int gRootMovesLeft = 0;
-MoveCode gBestMove = 0;
-MoveCode gPonderMove = 0;
-int gBestScore = 0;
-bool gLastIterationComplete = false;
-MoveCode gPv[kMaxPly + 2][kMaxPly + 2];
-int gPvLength[kMaxPly + 2];
-int gDrawScore[2];
 
 namespace {
 
@@ -58,9 +33,7 @@ constexpr int kRootSortDepth = 3 * kPly;
 // Tuning choices of the tree's shape:
 // - the tablebases are asked only where the subtree repays the file read;
 constexpr int kTablebaseDepth = 4 * kPly;
-// - the null move is searched two plies shallower, three beyond six plies;
-constexpr int kNullReduction = 2 * kPly, kDeepNullReduction = 3 * kPly;
-constexpr int kDeepNullDepth = 6 * kPly;
+// - the null move is searched NullMoveReduction shallower (settings.h);
 // - without a hash move, a principal variation or scout node searches two
 //   plies shallower first to find one (from three plies on), and a node under
 //   a mate threat looks for the mate one ply deep (from two plies on);
@@ -81,80 +54,54 @@ constexpr int kQuiescePerDepth = 4 * kPly;
 constexpr int kExtMateThreat = 1, kExtCheck = 4, kExtSingleReply = 8, kExtRecapture = 16,
               kExtPawnSeventh = 32;
 
-constexpr int kPlies = kMaxPly + 2;
-
-// Per-ply search state.
-MoveCode gHashMove[kPlies];
-bool gInCheck[kPlies];
-bool gMateThreat[kPlies];
-bool gScout[kPlies];
-int gExtensions[kPlies];
-MoveCode gCurrentMove[kPlies];
-MoveCode gKillers[kPlies][2];
-
-// Move picker per ply; each ply owns one slab of the shared move stack,
-// which the quiescence search at that ply uses as well.
-MovePicker gPicker[kPlies];
-MoveCode gMoveStack[kPlies * kMaxMoves];
-int gMoveScore[kPlies * kMaxMoves];
-
-uint32_t gHistory[2][4096];
-
-uint64_t gNextCheck = kCheckInterval;
-int gQuiesceDepth = 0;
-int gQuiesceLimit = 0;
-int gRootAlpha = 0, gRootBeta = 0;
-
-inline MoveCode* Slab(int ply) {
-  return gMoveStack + ply * kMaxMoves;
-}
-inline int* ScoreSlab(int ply) {
-  return gMoveScore + ply * kMaxMoves;
-}
-
 bool IsSeventhRankPawnMove(MoveCode m) {
   int mover = MoveMover(m);
   if (TypeOf(mover) != kPawn) return false;
   return RankOf(MoveTo(m)) == (ColourOf(mover) == kWhite ? 6 : 1);
 }
 
-void StartPicker(int ply) {
-  gPicker[ply].Start(Slab(ply), ScoreSlab(ply), gInCheck[ply], gHashMove[ply],
-                     ply > 0 ? gCurrentMove[ply - 1] : 0, gKillers[ply], gHistory[gPosition.side]);
+void StartPicker(SearchState& s, const Position& p, int ply) {
+  PlyState& node = s.plies[ply];
+  node.picker.Start(node.moves, node.scores, node.inCheck, node.hashMove,
+                    ply > 0 ? s.plies[ply - 1].currentMove : 0, node.killers, s.history[p.side]);
 }
 
 // Ages every history counter when one grows too large to add to safely.
-void AddHistory(int side, int index, int depth) {
-  uint32_t& h = gHistory[side][index];
+void AddHistory(SearchState& s, int side, int index, int depth) {
+  uint32_t& h = s.history[side][index];
   h += uint32_t(depth * depth);
   if (h > (1u << 30))
-    for (auto& row : gHistory)
+    for (auto& row : s.history)
       for (uint32_t& v : row) v >>= 1;
 }
 
-void UpdateKillersAndHistory(MoveCode m, int depth, int ply) {
-  if (MoveCaptured(m) || MovePromotion(m) || gInCheck[ply]) return;
-  if (gKillers[ply][0] != m) {
-    gKillers[ply][1] = gKillers[ply][0];
-    gKillers[ply][0] = m;
+// side: the side that made the move.
+void UpdateKillersAndHistory(SearchState& s, int side, MoveCode m, int depth, int ply) {
+  PlyState& node = s.plies[ply];
+  if (MoveCaptured(m) || MovePromotion(m) || node.inCheck) return;
+  if (node.killers[0] != m) {
+    node.killers[1] = node.killers[0];
+    node.killers[0] = m;
   }
-  AddHistory(gPosition.side, MoveFrom(m) * 64 + MoveTo(m), depth);
+  AddHistory(s, side, MoveFrom(m) * 64 + MoveTo(m), depth);
 }
 
-void CopyVariation(int ply, MoveCode m) {
-  gPv[ply][0] = m;
-  int n = gPvLength[ply + 1];
-  memcpy(&gPv[ply][1], gPv[ply + 1], n * sizeof(MoveCode));
-  gPvLength[ply] = n + 1;
+void CopyVariation(SearchState& s, int ply, MoveCode m) {
+  s.pv[ply][0] = m;
+  int n = s.pvLength[ply + 1];
+  memcpy(&s.pv[ply][1], s.pv[ply + 1], n * sizeof(MoveCode));
+  s.pvLength[ply] = n + 1;
 }
 
 // Abort when the time is up; reads input. Called every few thousand nodes.
-void ClockCheck() {
-  int64_t elapsed = SearchElapsed();
-  if (!gPondering && elapsed >= gSoftLimit && !(gInTrouble && elapsed <= gHardLimit)) gAbort = true;
-  ReportPeriodic();
+void ClockCheck(Engine& e) {
+  SearchState& s = e.search;
+  int64_t elapsed = SearchElapsed(s);
+  if (!e.modes.pondering && elapsed >= s.softLimit && !(s.inTrouble && elapsed <= s.hardLimit))
+    s.abort = true;
+  ReportPeriodic(e);
   // A test suite is a batch run: its searches end by the clock alone.
-  if (!gTestSuiteRunning) PollInputDuringSearch();
+  if (!e.modes.testSuite) PollInputDuringSearch(e);
 }
 
 bool OwnKingAttacked(const Position& p) {
@@ -163,35 +110,36 @@ bool OwnKingAttacked(const Position& p) {
 }
 
 // Tablebase score adjusted by the distance from the root.
-int AdjustTablebaseScore(int s, int ply) {
-  return s > 0 ? s + 1 - ply : (s == 0 ? 0 : s + ply);
+int AdjustTablebaseScore(int score, int ply) {
+  return score > 0 ? score + 1 - ply : (score == 0 ? 0 : score + ply);
 }
 
 // Whether the tablebases may be asked about this position.
-bool TablebaseApplies(const Position& p) {
-  if (!TablebasesReady()) return false;
+bool TablebaseApplies(const Tablebases& tb, const Position& p) {
+  if (!tb.Ready()) return false;
   int pieces = PopCount(p.occupied);
-  if (pieces > gTbPieces) return false;
+  if (pieces > tb.pieces) return false;
   bool bareKing = PopCount(p.colour[kWhite]) == 1 || PopCount(p.colour[kBlack]) == 1;
   return !bareKing || pieces <= 4;
 }
 
-int Quiesce(int ply, int alpha, int beta) {
-  Position& p = gPosition;
-  gPvLength[ply] = 0;
+int Quiesce(Engine& e, int ply, int alpha, int beta) {
+  SearchState& s = e.search;
+  Position& p = e.position;
+  s.pvLength[ply] = 0;
   if (ply >= kMaxPly) return beta;
-  if (ply > gSelDepth) gSelDepth = ply;
-  ++gNodes;
-  if (gQuiesceDepth > gQuiesceLimit) return beta;
+  if (ply > s.selDepth) s.selDepth = ply;
+  ++s.nodes;
+  if (s.quiesceDepth > s.quiesceLimit) return beta;
 
-  int score = Evaluate(p, alpha, beta);
+  int score = Evaluate(p, s.eval, e.hash, alpha, beta);
   if (score > alpha) {
     if (score >= beta) return score;
     alpha = score;
   }
 
-  MoveCode* list = Slab(ply);
-  int* scores = ScoreSlab(ply);
+  MoveCode* list = s.plies[ply].moves;
+  int* scores = s.plies[ply].scores;
   int n = GenerateCaptures(p, list);
   int balance = p.material[p.side] - p.material[p.side ^ 1];
   int margin = alpha - balance - 100;
@@ -225,123 +173,127 @@ int Quiesce(int ply, int alpha, int beta) {
   for (int i = 0; i < k; ++i) {
     MoveCode m = list[i];
     MakeMove(p, m);
-    ++gQuiesceDepth;
-    score = -Quiesce(ply + 1, -beta, -alpha);
-    --gQuiesceDepth;
+    ++s.quiesceDepth;
+    score = -Quiesce(e, ply + 1, -beta, -alpha);
+    --s.quiesceDepth;
     UnmakeMove(p, m);
     if (score >= beta) return score;
     if (score > alpha) {
       alpha = score;
-      CopyVariation(ply, m);
+      CopyVariation(s, ply, m);
     }
   }
   return alpha;
 }
 
-bool OnPrincipalVariation(int ply, int alpha, int beta) {
-  if (ply % 2 == 0) return alpha == gRootAlpha && beta == gRootBeta;
-  return alpha == -gRootBeta && beta == -gRootAlpha;
+bool OnPrincipalVariation(const SearchState& s, int ply, int alpha, int beta) {
+  if (ply % 2 == 0) return alpha == s.rootAlpha && beta == s.rootBeta;
+  return alpha == -s.rootBeta && beta == -s.rootAlpha;
 }
 
-int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
-  Position& p = gPosition;
-  if (gNodes >= gNextCheck) {
-    gNextCheck = gNodes + kCheckInterval;
-    ClockCheck();
+int Search(Engine& e, int depth, int ply, int alpha, int beta, bool nullAllowed) {
+  SearchState& s = e.search;
+  Position& p = e.position;
+  PlyState& node = s.plies[ply];
+  PlyState& child = s.plies[ply + 1];
+  if (s.nodes >= s.nextCheck) {
+    s.nextCheck = s.nodes + kCheckInterval;
+    ClockCheck(e);
   }
-  if (gAbort) return beta;
-  gPvLength[ply] = 0;
+  if (s.abort) return beta;
+  s.pvLength[ply] = 0;
   if (ply > kMaxPly - 1) return beta;
-  ++gNodes;
-  if (IsRepetitionInSearch(p)) return gDrawScore[p.side];
+  ++s.nodes;
+  if (IsRepetitionInSearch(p)) return s.drawScore[p.side];
   if (alpha >= kInfinity - 1 - ply) return alpha;
 
   Key key = PositionKey(p);
   int score = alpha;
-  int probe = HashProbe(key, depth, ply, &score, beta, &gHashMove[ply], &gMateThreat[ply]);
+  int probe = e.hash.Probe(key, depth, ply, &score, beta, &node.hashMove, &node.mateThreat);
   if (probe == kProbeCutoff) return score;
 
-  if (depth > kTablebaseDepth && TablebaseApplies(p) && ProbeTablebase(p, &score)) {
+  if (depth > kTablebaseDepth && TablebaseApplies(e.tablebases, p) &&
+      e.tablebases.Probe(p, &score)) {
     score = AdjustTablebaseScore(score, ply);
-    HashStore(key, 0, kMaxDepth, ply, score, kBoundExact, false);
+    e.hash.Store(key, 0, kMaxDepth, ply, score, kBoundExact, false);
     return score;
   }
 
   // Null move.
-  if (nullAllowed && probe != kProbeNoNull && !gInCheck[ply] && !gMateThreat[ply] &&
+  if (nullAllowed && probe != kProbeNoNull && !node.inCheck && !node.mateThreat &&
       p.pieceUnits[kWhite] + p.pieceUnits[kBlack] > 6) {
     MakeNullMove(p);
-    gCurrentMove[ply] = 0;
-    gInCheck[ply + 1] = false;
-    gExtensions[ply + 1] = 0;
-    gScout[ply + 1] = false;
-    int reduction = depth <= kDeepNullDepth ? kNullReduction : kDeepNullReduction;
-    int reduced = depth - reduction - kPly;
+    node.currentMove = 0;
+    child.inCheck = false;
+    child.extensions = 0;
+    child.scout = false;
+    int reduced = depth - NullMoveReduction(depth) - kPly;
     if (reduced < kPly) {
-      if (ply > 1 && gMateThreat[ply - 2])
-        score = -Search(kPly, ply + 1, -beta, -beta + 1, false);
+      if (ply > 1 && s.plies[ply - 2].mateThreat)
+        score = -Search(e, kPly, ply + 1, -beta, -beta + 1, false);
       else
-        score = -Quiesce(ply + 1, -beta, -beta + 1);
+        score = -Quiesce(e, ply + 1, -beta, -beta + 1);
     } else {
-      score = -Search(reduced, ply + 1, -beta, -beta + 1, false);
+      score = -Search(e, reduced, ply + 1, -beta, -beta + 1, false);
     }
     UnmakeNullMove(p);
-    if (gAbort) return alpha;
+    if (s.abort) return alpha;
     if (score >= beta) {
-      HashStore(key, 0, depth, ply, score, kBoundLower, gMateThreat[ply]);
+      e.hash.Store(key, 0, depth, ply, score, kBoundLower, node.mateThreat);
       return score;
     }
-    if (score < -kMateBound && beta >= -kMateBound + 1) gMateThreat[ply] = true;
+    if (score < -kMateBound && beta >= -kMateBound + 1) node.mateThreat = true;
   }
 
   // Internal iterative deepening.
-  if (!gHashMove[ply]) {
-    bool mateThreat = gMateThreat[ply];
-    bool inCheck = gInCheck[ply];
-    bool scout = gScout[ply];
+  if (!node.hashMove) {
+    bool mateThreat = node.mateThreat;
+    bool inCheck = node.inCheck;
+    bool scout = node.scout;
     bool searched = false;
-    if (depth >= kIidDepth && OnPrincipalVariation(ply, alpha, beta)) {
-      score = Search(depth - kIidReduction, ply, alpha, beta, false);
-      if (!gAbort && score <= alpha) Search(depth - kIidReduction, ply, -kInfinity, beta, false);
+    if (depth >= kIidDepth && OnPrincipalVariation(s, ply, alpha, beta)) {
+      score = Search(e, depth - kIidReduction, ply, alpha, beta, false);
+      if (!s.abort && score <= alpha)
+        Search(e, depth - kIidReduction, ply, -kInfinity, beta, false);
       searched = true;
-    } else if (depth >= kMateThreatIidDepth && ply > 0 && gMateThreat[ply - 1] && !inCheck) {
-      Search(kPly, ply, kMateBound, kInfinity - 1 - ply, false);
+    } else if (depth >= kMateThreatIidDepth && ply > 0 && s.plies[ply - 1].mateThreat && !inCheck) {
+      Search(e, kPly, ply, kMateBound, kInfinity - 1 - ply, false);
       searched = true;
     } else if (depth >= kIidDepth && scout) {
-      Search(depth - kIidReduction, ply, alpha, beta, false);
+      Search(e, depth - kIidReduction, ply, alpha, beta, false);
       searched = true;
     }
     if (searched) {
-      if (gAbort) return alpha;
-      gHashMove[ply] = HashMoveFor(key);
-      gMateThreat[ply] = mateThreat;
-      gInCheck[ply] = inCheck;
-      gScout[ply] = scout;
+      if (s.abort) return alpha;
+      node.hashMove = e.hash.MoveFor(key);
+      node.mateThreat = mateThreat;
+      node.inCheck = inCheck;
+      node.scout = scout;
     }
   }
 
   MoveCode best = 0;
   int legal = 0;
-  int iterationPlies = gIterationDepth / kPly;
-  StartPicker(ply);
-  for (MoveCode m; (m = gPicker[ply].Next(p));) {
+  int iterationPlies = s.iterationDepth / kPly;
+  StartPicker(s, p, ply);
+  for (MoveCode m; (m = node.picker.Next(p));) {
     MakeMove(p, m);
     if (OwnKingAttacked(p)) {
       UnmakeMove(p, m);
       continue;
     }
     ++legal;
-    gCurrentMove[ply] = m;
+    node.currentMove = m;
     bool givesCheck = InCheck(p);
     int bits = 0, extension = 0;
-    if (gPicker[ply].singleReply) extension += kSingleReplyExtension, bits |= kExtSingleReply;
+    if (node.picker.singleReply) extension += kSingleReplyExtension, bits |= kExtSingleReply;
     if (givesCheck) extension += kCheckExtension, bits |= kExtCheck;
-    if (gMateThreat[ply]) extension += kMateThreatExtension, bits |= kExtMateThreat;
-    MoveCode previous = ply > 0 ? gCurrentMove[ply - 1] : 0;
+    if (node.mateThreat) extension += kMateThreatExtension, bits |= kExtMateThreat;
+    MoveCode previous = ply > 0 ? s.plies[ply - 1].currentMove : 0;
     if (MoveCaptured(m) && previous && MoveCaptured(previous) && MoveTo(previous) == MoveTo(m) &&
         std::abs(ExchangeValue(MoveCaptured(m)) - ExchangeValue(MoveCaptured(previous))) <=
             kRecaptureWindow &&
-        !(gExtensions[ply] & kExtRecapture)) {
+        !(node.extensions & kExtRecapture)) {
       extension += depth < kFutilityDepth ? kPly : kRecaptureExtension;
       bits |= kExtRecapture;
     }
@@ -354,71 +306,72 @@ int Search(int depth, int ply, int alpha, int beta, bool nullAllowed) {
       if (depth < kFutilityDepth && p.pieceUnits[p.side] >= 5 &&
           p.material[mover] - p.material[p.side] + kFutilityMargin < alpha) {
         UnmakeMove(p, m);
-        ++gNodes;
+        ++s.nodes;
         continue;
       }
       if (MovePromotion(m) && depth >= kFutilityDepth && !AttackedBy(p, MoveTo(m), p.side))
         extension = -kPly;
     }
-    gExtensions[ply + 1] = bits;
-    gInCheck[ply + 1] = givesCheck;
+    child.extensions = bits;
+    child.inCheck = givesCheck;
     int newDepth = depth - kPly + extension;
     if (legal == 1) {
-      gScout[ply + 1] = false;
-      score = newDepth < kPly ? -Quiesce(ply + 1, -beta, -alpha)
-                              : -Search(newDepth, ply + 1, -beta, -alpha, true);
+      child.scout = false;
+      score = newDepth < kPly ? -Quiesce(e, ply + 1, -beta, -alpha)
+                              : -Search(e, newDepth, ply + 1, -beta, -alpha, true);
     } else {
-      gScout[ply + 1] = true;
-      score = newDepth < kPly ? -Quiesce(ply + 1, -alpha - 1, -alpha)
-                              : -Search(newDepth, ply + 1, -alpha - 1, -alpha, true);
+      child.scout = true;
+      score = newDepth < kPly ? -Quiesce(e, ply + 1, -alpha - 1, -alpha)
+                              : -Search(e, newDepth, ply + 1, -alpha - 1, -alpha, true);
       if (score > alpha && score < beta) {
-        gScout[ply + 1] = false;
-        score = newDepth < kPly ? -Quiesce(ply + 1, -beta, -alpha)
-                                : -Search(newDepth, ply + 1, -beta, -alpha, true);
+        child.scout = false;
+        score = newDepth < kPly ? -Quiesce(e, ply + 1, -beta, -alpha)
+                                : -Search(e, newDepth, ply + 1, -beta, -alpha, true);
       }
     }
     UnmakeMove(p, m);
-    if (gAbort) return alpha;
+    if (s.abort) return alpha;
     if (score >= beta) {
-      HashStore(key, m, depth, ply, score, kBoundLower, gMateThreat[ply]);
-      UpdateKillersAndHistory(m, depth, ply);
+      e.hash.Store(key, m, depth, ply, score, kBoundLower, node.mateThreat);
+      UpdateKillersAndHistory(s, p.side, m, depth, ply);
       return score;
     }
     if (score > alpha) {
       alpha = score;
       best = m;
-      CopyVariation(ply, m);
+      CopyVariation(s, ply, m);
     }
   }
-  if (legal == 0) return gInCheck[ply] ? ply - kInfinity : 0;
+  if (legal == 0) return node.inCheck ? ply - kInfinity : 0;
   if (best) {
-    HashStore(key, best, depth, ply, alpha, kBoundExact, gMateThreat[ply]);
-    UpdateKillersAndHistory(best, depth, ply);
+    e.hash.Store(key, best, depth, ply, alpha, kBoundExact, node.mateThreat);
+    UpdateKillersAndHistory(s, p.side, best, depth, ply);
   } else {
-    HashStore(key, 0, depth, ply, alpha, kBoundUpper, gMateThreat[ply]);
+    e.hash.Store(key, 0, depth, ply, alpha, kBoundUpper, node.mateThreat);
   }
   return alpha;
 }
 
-void MoveRootToFront(int index) {
-  RootMove rm = gRootMoves[index];
-  memmove(&gRootMoves[1], &gRootMoves[0], index * sizeof(RootMove));
-  gRootMoves[0] = rm;
+void MoveRootToFront(SearchState& s, int index) {
+  RootMove rm = s.rootMoves[index];
+  memmove(&s.rootMoves[1], &s.rootMoves[0], index * sizeof(RootMove));
+  s.rootMoves[0] = rm;
 }
 
 // The legal moves of the root in the picker's order.
-void BuildRootMoves() {
-  Position& p = gPosition;
-  gInCheck[0] = InCheck(p);
-  gHashMove[0] = HashMoveFor(PositionKey(p));
-  gCurrentMove[0] = 0;
-  gRootCount = 0;
-  StartPicker(0);
-  for (MoveCode m; (m = gPicker[0].Next(p));) {
+void BuildRootMoves(Engine& e) {
+  SearchState& s = e.search;
+  Position& p = e.position;
+  s.plies[0].inCheck = InCheck(p);
+  s.plies[0].hashMove = e.hash.MoveFor(PositionKey(p));
+  s.plies[0].currentMove = 0;
+  s.rootCount = 0;
+  StartPicker(s, p, 0);
+  for (MoveCode m; (m = s.plies[0].picker.Next(p));) {
     bool duplicate = false;
-    for (int i = 0; i < gRootCount; ++i) duplicate |= gRootMoves[i].move == m;
+    for (int i = 0; i < s.rootCount; ++i) duplicate |= s.rootMoves[i].move == m;
     if (duplicate || !IsLegal(p, m)) continue;
-    gRootMoves[gRootCount++] = {m, 0, 0};
+    s.rootMoves[s.rootCount++] = {m, 0, 0};
   }
 }
 
@@ -429,135 +382,129 @@ int RootExtension(MoveCode m, bool givesCheck) {
   return extension > kPly ? kPly : extension;
 }
 
-// Set by the root search: whether it ran to its end (or returned a fail
-// high or low) rather than being stopped, whether alpha improved, and whether
-// no further iteration can help.
-bool gRootComplete = false;
-bool gRootImproved = false;
-bool gRootExhausted = false;
+int RootSearch(Engine& e, int depth, int alpha, int beta) {
+  SearchState& s = e.search;
+  Position& p = e.position;
+  ++s.nodes;
+  s.rootAlpha = alpha;
+  s.rootBeta = beta;
+  s.plies[0].inCheck = InCheck(p);
+  s.plies[0].extensions = 0;
+  s.plies[0].mateThreat = false;
+  s.rootComplete = false;
+  s.rootImproved = false;
+  s.rootExhausted = false;
+  if (depth < 2 * kPly) BuildRootMoves(e);  // the first iteration
+  s.rootMovesLeft = 0;
+  for (int i = 0; i < s.rootCount; ++i)
+    if (!(s.rootMoves[i].flags & kRootSearched)) ++s.rootMovesLeft;
 
-int RootSearch(int depth, int alpha, int beta) {
-  Position& p = gPosition;
-  ++gNodes;
-  gRootAlpha = alpha;
-  gRootBeta = beta;
-  gInCheck[0] = InCheck(p);
-  gExtensions[0] = 0;
-  gMateThreat[0] = false;
-  gRootComplete = false;
-  gRootImproved = false;
-  gRootExhausted = false;
-  if (depth < 2 * kPly) BuildRootMoves();  // the first iteration
-  gRootMovesLeft = 0;
-  for (int i = 0; i < gRootCount; ++i)
-    if (!(gRootMoves[i].flags & kRootSearched)) ++gRootMovesLeft;
-
-  bool resolvedAll = gRootCount > 0;
+  bool resolvedAll = s.rootCount > 0;
   int bestIndex = -1;
   int searched = 0;
-  bool timeMatters = !gTestSuiteRunning && !gFixedTime && !gPondering;
-  for (int i = 0; i < gRootCount; ++i) {
-    RootMove& rm = gRootMoves[i];
-    if (i > 0 && !gInTrouble && timeMatters && SearchElapsed() > gSoftLimit / 2 &&
-        alpha + 5 >= gPreviousScore) {
-      gAbort = true;
+  bool timeMatters = !e.modes.testSuite && !e.settings.fixedTime && !e.modes.pondering;
+  for (int i = 0; i < s.rootCount; ++i) {
+    RootMove& rm = s.rootMoves[i];
+    if (i > 0 && !s.inTrouble && timeMatters && SearchElapsed(s) > s.softLimit / 2 &&
+        alpha + 5 >= s.previousScore) {
+      s.abort = true;
       return alpha;
     }
     if (rm.flags & kRootSearched) continue;
     rm.flags |= kRootSearched;
-    --gRootMovesLeft;
+    --s.rootMovesLeft;
     MoveCode m = rm.move;
-    ReportCurrentMove(depth, i + 1, gRootCount, m);
+    ReportCurrentMove(e, depth, i + 1, s.rootCount, m);
     MakeMove(p, m);
-    gCurrentMove[0] = m;
+    s.plies[0].currentMove = m;
     int score = 0;
     bool resolved = false;
-    if (TablebaseApplies(p)) {
+    if (TablebaseApplies(e.tablebases, p)) {
       if (PopCount(p.occupied) == 2) {
         resolved = true;
-      } else if (ProbeTablebase(p, &score)) {
+      } else if (e.tablebases.Probe(p, &score)) {
         resolved = true;
         score = -AdjustTablebaseScore(score, 1);
-        if (score > 0) gPondering = false;
+        if (score > 0) e.modes.pondering = false;
       }
     }
     if (resolved) {
-      gPvLength[1] = 0;
+      s.pvLength[1] = 0;
       rm.score = score;
     } else {
       resolvedAll = false;
       bool givesCheck = InCheck(p);
-      gInCheck[1] = givesCheck;
-      gExtensions[1] = 0;
+      s.plies[1].inCheck = givesCheck;
+      s.plies[1].extensions = 0;
       int newDepth = depth - kPly + RootExtension(m, givesCheck);
       if (depth < kRootSortDepth) {
-        gScout[1] = false;
-        score = newDepth < kPly ? -Quiesce(1, -kInfinity, kInfinity)
-                                : -Search(newDepth, 1, -kInfinity, kInfinity, true);
-        if (!gAbort) rm.score = score;
+        s.plies[1].scout = false;
+        score = newDepth < kPly ? -Quiesce(e, 1, -kInfinity, kInfinity)
+                                : -Search(e, newDepth, 1, -kInfinity, kInfinity, true);
+        if (!s.abort) rm.score = score;
       } else if (searched == 0) {
-        gScout[1] = false;
-        score = -Search(newDepth, 1, -beta, -alpha, true);
+        s.plies[1].scout = false;
+        score = -Search(e, newDepth, 1, -beta, -alpha, true);
       } else {
-        gScout[1] = true;
-        ++gInTrouble;
-        score = -Search(newDepth, 1, -alpha - 1, -alpha, true);
-        if (!gAbort && score > alpha && score < beta) {
+        s.plies[1].scout = true;
+        ++s.inTrouble;
+        score = -Search(e, newDepth, 1, -alpha - 1, -alpha, true);
+        if (!s.abort && score > alpha && score < beta) {
           UnmakeMove(p, m);  // the report names the move on the root position
-          ReportMoveWithoutScore(depth, m);
+          ReportMoveWithoutScore(e, depth, m);
           MakeMove(p, m);
-          gScout[1] = false;
-          score = -Search(newDepth, 1, -beta, -alpha, true);
+          s.plies[1].scout = false;
+          score = -Search(e, newDepth, 1, -beta, -alpha, true);
         }
-        --gInTrouble;
+        --s.inTrouble;
       }
     }
     UnmakeMove(p, m);
-    if (gAbort) return alpha;
+    if (s.abort) return alpha;
     ++searched;
     if (searched == 1 && score <= alpha) {
-      gInTrouble = 1;
-      ReportFailLow(depth, score, m);
-      gRootComplete = true;
+      s.inTrouble = 1;
+      ReportFailLow(e, depth, score, m);
+      s.rootComplete = true;
       return score;
     }
     if (score <= alpha) continue;
-    CopyVariation(0, m);
-    gPonderMove = gPvLength[0] >= 2 ? gPv[0][1] : 0;
-    gBestMove = m;
-    gRootImproved = true;
-    if (gTestSuiteRunning) TestCheck(false);
+    CopyVariation(s, 0, m);
+    s.ponderMove = s.pvLength[0] >= 2 ? s.pv[0][1] : 0;
+    s.bestMove = m;
+    s.rootImproved = true;
+    if (e.modes.testSuite) TestCheck(e, false);
     if (score >= beta) {
-      UpdateKillersAndHistory(m, depth, 0);
-      gInTrouble = 1;
-      ReportFailHigh(depth, score, m);
-      MoveRootToFront(i);
-      gRootComplete = true;
+      UpdateKillersAndHistory(s, p.side, m, depth, 0);
+      s.inTrouble = 1;
+      ReportFailHigh(e, depth, score, m);
+      MoveRootToFront(s, i);
+      s.rootComplete = true;
       return score;
     }
-    ReportNewVariation(depth, score);
+    ReportNewVariation(e, depth, score);
     alpha = score;
     bestIndex = i;
   }
-  gRootComplete = true;
-  if (gRootCount == 0) return gInCheck[0] ? -kInfinity : 0;
+  s.rootComplete = true;
+  if (s.rootCount == 0) return s.plies[0].inCheck ? -kInfinity : 0;
   if (bestIndex >= 0) {
-    UpdateKillersAndHistory(gRootMoves[bestIndex].move, depth, 0);
-    ReportIterationEnd(depth, alpha);
-    MoveRootToFront(bestIndex);
+    UpdateKillersAndHistory(s, p.side, s.rootMoves[bestIndex].move, depth, 0);
+    ReportIterationEnd(e, depth, alpha);
+    MoveRootToFront(s, bestIndex);
   }
-  if (depth >= kRootSortDepth && gRootCount == 1 && !gPondering) gRootExhausted = true;
-  if (resolvedAll && bestIndex >= 0) gRootExhausted = true;
+  if (depth >= kRootSortDepth && s.rootCount == 1 && !e.modes.pondering) s.rootExhausted = true;
+  if (resolvedAll && bestIndex >= 0) s.rootExhausted = true;
   if (depth < kRootSortDepth) {
     // Stable sort by the stored score, highest first.
-    for (int i = 1; i < gRootCount; ++i) {
-      RootMove rm = gRootMoves[i];
+    for (int i = 1; i < s.rootCount; ++i) {
+      RootMove rm = s.rootMoves[i];
       int j = i - 1;
-      while (j >= 0 && gRootMoves[j].score < rm.score) {
-        gRootMoves[j + 1] = gRootMoves[j];
+      while (j >= 0 && s.rootMoves[j].score < rm.score) {
+        s.rootMoves[j + 1] = s.rootMoves[j];
         --j;
       }
-      gRootMoves[j + 1] = rm;
+      s.rootMoves[j + 1] = rm;
     }
   }
   return alpha;
@@ -565,220 +512,214 @@ int RootSearch(int depth, int alpha, int beta) {
 
 // Stores the variation's moves in the hash table where they differ from the
 // stored move, so the next iteration follows it.
-void StoreVariation() {
-  Position& p = gPosition;
-  int n = gPvLength[0];
+void StoreVariation(Engine& e) {
+  SearchState& s = e.search;
+  Position& p = e.position;
+  int n = s.pvLength[0];
   int made = 0;
   for (; made < n; ++made) {
-    MoveCode m = gPv[0][made];
+    MoveCode m = s.pv[0][made];
     Key key = PositionKey(p);
-    if (HashMoveFor(key) != m) HashStore(key, m, 0, made, -32766, kBoundLower, false);
+    if (e.hash.MoveFor(key) != m) e.hash.Store(key, m, 0, made, -32766, kBoundLower, false);
     MakeMove(p, m);
   }
-  for (int i = made - 1; i >= 0; --i) UnmakeMove(p, gPv[0][i]);
+  for (int i = made - 1; i >= 0; --i) UnmakeMove(p, s.pv[0][i]);
 }
 
-void StartSearch() {
-  Position& p = gPosition;
-  gEngineSide = p.side;
-  gDrawScore[p.side] = gGame.contempt;
-  gDrawScore[p.side ^ 1] = -gGame.contempt;
-  gSearchStart = NowCentis();
-  gSearchStartCpu = CpuCentis();
-  gPvLength[0] = 0;
-  gPonderMove = 0;
-  gBestMove = 0;
-  gSelDepth = 0;
-  gNodes = 0;
-  gNextCheck = kCheckInterval;
-  gAbort = false;
-  gInTrouble = 0;
-  gQuiesceDepth = 0;
-  gLastIterationComplete = false;
-  for (auto& row : gKillers) row[0] = row[1] = 0;
+void StartSearch(Engine& e) {
+  SearchState& s = e.search;
+  Position& p = e.position;
+  s.eval.engineSide = p.side;
+  s.drawScore[p.side] = e.game.contempt;
+  s.drawScore[p.side ^ 1] = -e.game.contempt;
+  s.start = NowCentis();
+  s.startCpu = CpuCentis();
+  s.pvLength[0] = 0;
+  s.ponderMove = 0;
+  s.bestMove = 0;
+  s.selDepth = 0;
+  s.nodes = 0;
+  s.nextCheck = kCheckInterval;
+  s.abort = false;
+  s.inTrouble = 0;
+  s.quiesceDepth = 0;
+  s.lastIterationComplete = false;
+  ClearKillers(s);
 }
 
 }  // namespace
 
-int64_t SearchElapsed() {
-  return NowCentis() - gSearchStart;
+int64_t SearchElapsed(const SearchState& s) {
+  return NowCentis() - s.start;
 }
 
-void ClearKillers() {
-  for (auto& row : gKillers) row[0] = row[1] = 0;
+void ClearKillers(SearchState& s) {
+  for (PlyState& node : s.plies) node.killers[0] = node.killers[1] = 0;
 }
 
-void AgeHistory() {
-  for (auto& row : gHistory)
+void AgeHistory(SearchState& s) {
+  for (auto& row : s.history)
     for (uint32_t& v : row) v >>= 8;
 }
 
-void ClearHistory() {
-  memset(gHistory, 0, sizeof gHistory);
+void ClearHistory(SearchState& s) {
+  memset(s.history, 0, sizeof s.history);
 }
 
-int IterativeDeepening() {
-  StartSearch();
-  gLazyMargin = 100;
-  ReportHeader();
+int IterativeDeepening(Engine& e) {
+  SearchState& s = e.search;
+  StartSearch(e);
+  s.eval.lazyMargin = kStartLazyMargin;
+  ReportHeader(e);
   int score = 0;
   MoveCode easyMove = 0;
   int easyScore = 0;
-  MoveCode lastGameMove = gGame.plies > 0 ? gGame.moves[gGame.plies - 1] : 0;
-  gRootCount = 0;
-  for (int d = kPly; d <= gMaxDepth && !gAbort; d += kPly) {
-    gIterationDepth = d;
-    gQuiesceLimit = d / kQuiescePerDepth + kQuiesceBase;
-    gInTrouble = 0;
-    for (int i = 0; i < gRootCount; ++i) gRootMoves[i].flags = 0;
+  MoveCode lastGameMove = e.game.plies > 0 ? e.game.moves[e.game.plies - 1] : 0;
+  s.rootCount = 0;
+  for (int d = kPly; d <= e.settings.maxDepth && !s.abort; d += kPly) {
+    s.iterationDepth = d;
+    s.quiesceLimit = d / kQuiescePerDepth + kQuiesceBase;
+    s.inTrouble = 0;
+    for (int i = 0; i < s.rootCount; ++i) s.rootMoves[i].flags = 0;
     int alpha = -kInfinity, beta = kInfinity;
     if (d > kPly) {
       alpha = score - kAspiration;
       beta = score + kAspiration;
-      if (score < gPreviousScore - 40 && gPreviousScore >= -199) gInTrouble = 1;
+      if (score < s.previousScore - 40 && s.previousScore >= -199) s.inTrouble = 1;
     }
     bool done = false;
     for (;;) {
-      int s = RootSearch(d + kRootDepthBonus, alpha, beta);
-      if (!gRootComplete) {  // stopped by the clock or by input
-        if (gRootImproved) {
-          score = s;
-          gLastIterationComplete = false;
+      int result = RootSearch(e, d + kRootDepthBonus, alpha, beta);
+      if (!s.rootComplete) {  // stopped by the clock or by input
+        if (s.rootImproved) {
+          score = result;
+          s.lastIterationComplete = false;
         }
         break;
       }
-      if (gRootCount > 0 && s <= alpha) {
-        for (int i = 0; i < gRootCount; ++i) gRootMoves[i].flags &= ~kRootSearched;
-        gRootMoves[0].flags |= kRootFailedLow;
+      if (s.rootCount > 0 && result <= alpha) {
+        for (int i = 0; i < s.rootCount; ++i) s.rootMoves[i].flags &= ~kRootSearched;
+        s.rootMoves[0].flags |= kRootFailedLow;
         alpha = -kInfinity;
         continue;
       }
-      if (gRootCount > 0 && s >= beta) {
-        score = s;
-        gRootMoves[0].flags |= kRootFailedHigh;
-        gRootMoves[0].flags &= ~kRootSearched;
+      if (s.rootCount > 0 && result >= beta) {
+        score = result;
+        s.rootMoves[0].flags |= kRootFailedHigh;
+        s.rootMoves[0].flags &= ~kRootSearched;
         beta = kInfinity;
         continue;
       }
-      score = s;
-      gLastIterationComplete = true;
+      score = result;
+      s.lastIterationComplete = true;
       done = true;
       break;
     }
-    if (gRootCount == 0) break;
-    gBestScore = score;
-    if (done && gTestSuiteRunning) TestCheck(true);
-    if (gAbort) break;
-    if (gRootExhausted || (std::abs(score) + 300 > kInfinity && !gAnalyzeMode)) gAbort = true;
-    StoreVariation();
-    if (gPondering || gTestSuiteRunning || gAbort) continue;
-    int64_t elapsed = SearchElapsed();
-    if (d == 2 * kPly && gRootCount > 1 && gRootMoves[1].score < gRootMoves[0].score - 100) {
-      easyMove = gRootMoves[0].move;
-      easyScore = gRootMoves[0].score;
+    if (s.rootCount == 0) break;
+    s.bestScore = score;
+    if (done && e.modes.testSuite) TestCheck(e, true);
+    if (s.abort) break;
+    if (s.rootExhausted || (std::abs(score) + 300 > kInfinity && !e.modes.analyze)) s.abort = true;
+    StoreVariation(e);
+    if (e.modes.pondering || e.modes.testSuite || s.abort) continue;
+    int64_t elapsed = SearchElapsed(s);
+    if (d == 2 * kPly && s.rootCount > 1 && s.rootMoves[1].score < s.rootMoves[0].score - 100) {
+      easyMove = s.rootMoves[0].move;
+      easyScore = s.rootMoves[0].score;
     }
-    if (gFixedTime) continue;
-    if (easyMove && gBestMove == easyMove && score >= easyScore - 10 && elapsed > gSoftLimit / 8)
+    if (e.settings.fixedTime) continue;
+    if (easyMove && s.bestMove == easyMove && score >= easyScore - 10 && elapsed > s.softLimit / 8)
       break;
-    if (lastGameMove && MoveCaptured(lastGameMove) && MoveCaptured(gBestMove) &&
-        MoveTo(gBestMove) == MoveTo(lastGameMove) && score >= gPreviousScore && !gInTrouble &&
-        elapsed > gSoftLimit / 4)
+    if (lastGameMove && MoveCaptured(lastGameMove) && MoveCaptured(s.bestMove) &&
+        MoveTo(s.bestMove) == MoveTo(lastGameMove) && score >= s.previousScore && !s.inTrouble &&
+        elapsed > s.softLimit / 4)
       break;
-    if (score >= gPreviousScore - 20 && elapsed >= 2 * gSoftLimit / 3) break;
+    if (score >= s.previousScore - 20 && elapsed >= 2 * s.softLimit / 3) break;
   }
-  if (gRootCount == 0) {
-    gBestMove = 0;
-    gPvLength[0] = 0;
-    score = gInCheck[0] ? -kInfinity : 0;
-  } else if (!gBestMove) {
+  if (s.rootCount == 0) {
+    s.bestMove = 0;
+    s.pvLength[0] = 0;
+    score = s.plies[0].inCheck ? -kInfinity : 0;
+  } else if (!s.bestMove) {
     // Aborted before the first move finished: play the first root move.
-    gBestMove = gRootMoves[0].move;
-    gPv[0][0] = gBestMove;
-    gPvLength[0] = 1;
+    s.bestMove = s.rootMoves[0].move;
+    s.pv[0][0] = s.bestMove;
+    s.pvLength[0] = 1;
   }
-  gBestScore = score;
+  s.bestScore = score;
   return score;
 }
 
 namespace {
-// One root move of the multi-line analysis with its own window and line.
-struct AnalysisLine {
-  MoveCode move;
-  int score;
-  int depth;
-  int alpha, beta;
-  int length;
-  MoveCode pv[kMaxPly + 2];
-};
-AnalysisLine gLines[kMaxMoves];
-
 // Moves record i into place among the sorted records 0..i-1.
-void InsertSorted(int i) {
-  AnalysisLine line = gLines[i];
+void InsertSorted(SearchState& s, int i) {
+  AnalysisLine line = s.lines[i];
   int j = i - 1;
-  while (j >= 0 && gLines[j].score < line.score) {
-    gLines[j + 1] = gLines[j];
+  while (j >= 0 && s.lines[j].score < line.score) {
+    s.lines[j + 1] = s.lines[j];
     --j;
   }
-  gLines[j + 1] = line;
+  s.lines[j + 1] = line;
 }
 
 // UCI interfaces get every update; the console and xboard only after the
 // first second.
-bool AnalysisLinesDue() {
-  return gProtocol == kUci || SearchElapsed() >= 100;
+bool AnalysisLinesDue(const Engine& e) {
+  return e.out.protocol == kUci || SearchElapsed(e.search) >= 100;
 }
 
-void PrintLines(int shown, bool separator, bool final) {
-  if (separator) ReportAnalysisSeparator(false);
+void PrintLines(Engine& e, int shown, bool separator, bool final) {
+  const SearchState& s = e.search;
+  if (separator) ReportAnalysisSeparator(e, false);
   for (int i = 0; i < shown; ++i)
-    ReportAnalysisLine(i, gLines[i].depth, gLines[i].score, gLines[i].pv, gLines[i].length);
-  if (final) ReportAnalysisSeparator(true);
+    ReportAnalysisLine(e, i, s.lines[i].depth, s.lines[i].score, s.lines[i].pv, s.lines[i].length);
+  if (final) ReportAnalysisSeparator(e, true);
 }
 }  // namespace
 
-void MultiPvAnalysis(int lines) {
-  Position& p = gPosition;
-  StartSearch();
-  gSoftLimit = gHardLimit = 10000000;
-  gIterationDepth = kPly;
-  BuildRootMoves();
-  ReportHeader();
-  for (int i = 0; i < gRootCount; ++i) {
-    gLines[i].move = gRootMoves[i].move;
-    gLines[i].score = -kInfinity;
-    gLines[i].depth = 0;
-    gLines[i].alpha = -kInfinity;
-    gLines[i].beta = kInfinity;
-    gLines[i].length = 0;
+void MultiPvAnalysis(Engine& e, int lines) {
+  SearchState& s = e.search;
+  Position& p = e.position;
+  StartSearch(e);
+  s.softLimit = s.hardLimit = 10000000;
+  s.iterationDepth = kPly;
+  BuildRootMoves(e);
+  ReportHeader(e);
+  for (int i = 0; i < s.rootCount; ++i) {
+    s.lines[i].move = s.rootMoves[i].move;
+    s.lines[i].score = -kInfinity;
+    s.lines[i].depth = 0;
+    s.lines[i].alpha = -kInfinity;
+    s.lines[i].beta = kInfinity;
+    s.lines[i].length = 0;
   }
-  int shown = lines < gRootCount ? lines : gRootCount;
-  for (int d = kPly; d <= gMaxDepth && !gAbort && gRootCount > 0; d += kPly) {
-    gIterationDepth = d;
-    gQuiesceLimit = d / kQuiescePerDepth + kQuiesceBase;
-    gRootMovesLeft = gRootCount;
-    for (int i = 0; i < gRootCount && !gAbort; ++i) {
-      AnalysisLine& line = gLines[i];
+  int shown = lines < s.rootCount ? lines : s.rootCount;
+  for (int d = kPly; d <= e.settings.maxDepth && !s.abort && s.rootCount > 0; d += kPly) {
+    s.iterationDepth = d;
+    s.quiesceLimit = d / kQuiescePerDepth + kQuiesceBase;
+    s.rootMovesLeft = s.rootCount;
+    for (int i = 0; i < s.rootCount && !s.abort; ++i) {
+      AnalysisLine& line = s.lines[i];
       if (i >= lines && d > kPly) {
-        line.alpha = gLines[lines - 1].score - 1;
-        line.beta = gLines[lines - 1].score;
+        line.alpha = s.lines[lines - 1].score - 1;
+        line.beta = s.lines[lines - 1].score;
       }
-      --gRootMovesLeft;
-      ReportCurrentMove(d + kRootDepthBonus, i + 1, gRootCount, line.move);
+      --s.rootMovesLeft;
+      ReportCurrentMove(e, d + kRootDepthBonus, i + 1, s.rootCount, line.move);
       MakeMove(p, line.move);
-      gCurrentMove[0] = line.move;
+      s.plies[0].currentMove = line.move;
       bool givesCheck = InCheck(p);
-      gInCheck[1] = givesCheck;
-      gExtensions[1] = 0;
-      gScout[1] = false;
+      s.plies[1].inCheck = givesCheck;
+      s.plies[1].extensions = 0;
+      s.plies[1].scout = false;
       int newDepth = d + kRootDepthBonus - kPly + RootExtension(line.move, givesCheck);
       int score = 0;
       for (;;) {
-        gRootAlpha = line.alpha;
-        gRootBeta = line.beta;
-        score = newDepth < kPly ? -Quiesce(1, -line.beta, -line.alpha)
-                                : -Search(newDepth, 1, -line.beta, -line.alpha, true);
-        if (gAbort) break;
+        s.rootAlpha = line.alpha;
+        s.rootBeta = line.beta;
+        score = newDepth < kPly ? -Quiesce(e, 1, -line.beta, -line.alpha)
+                                : -Search(e, newDepth, 1, -line.beta, -line.alpha, true);
+        if (s.abort) break;
         if (score <= line.alpha) {
           if (i >= lines) break;
           line.alpha = -kInfinity;
@@ -791,35 +732,35 @@ void MultiPvAnalysis(int lines) {
         break;
       }
       UnmakeMove(p, line.move);
-      if (gAbort) break;
+      if (s.abort) break;
       line.score = score;
       line.depth = d + kRootDepthBonus;
       line.alpha = score - kAspiration;
       line.beta = score + kAspiration;
-      bool entersBest = d == kPly || i < lines || score > gLines[lines - 1].score;
+      bool entersBest = d == kPly || i < lines || score > s.lines[lines - 1].score;
       if (entersBest) {
         line.pv[0] = line.move;
-        memcpy(&line.pv[1], gPv[1], gPvLength[1] * sizeof(MoveCode));
-        line.length = CheckVariation(line.pv, gPvLength[1] + 1);
+        memcpy(&line.pv[1], s.pv[1], s.pvLength[1] * sizeof(MoveCode));
+        line.length = CheckVariation(e, line.pv, s.pvLength[1] + 1);
       }
       if (d == kPly) continue;
-      InsertSorted(i);
-      if (entersBest && AnalysisLinesDue()) PrintLines(shown, i > 0, false);
+      InsertSorted(s, i);
+      if (entersBest && AnalysisLinesDue(e)) PrintLines(e, shown, i > 0, false);
     }
-    if (gAbort) break;
-    for (int i = 1; i < gRootCount; ++i) InsertSorted(i);
-    if (AnalysisLinesDue()) PrintLines(shown, true, true);
+    if (s.abort) break;
+    for (int i = 1; i < s.rootCount; ++i) InsertSorted(s, i);
+    if (AnalysisLinesDue(e)) PrintLines(e, shown, true, true);
   }
-  if (gRootCount > 0) {
-    gBestMove = gLines[0].move;
-    gBestScore = gLines[0].score;
-    gPonderMove = gLines[0].length >= 2 ? gLines[0].pv[1] : 0;
-    memcpy(gPv[0], gLines[0].pv, gLines[0].length * sizeof(MoveCode));
-    gPvLength[0] = gLines[0].length;
+  if (s.rootCount > 0) {
+    s.bestMove = s.lines[0].move;
+    s.bestScore = s.lines[0].score;
+    s.ponderMove = s.lines[0].length >= 2 ? s.lines[0].pv[1] : 0;
+    memcpy(s.pv[0], s.lines[0].pv, s.lines[0].length * sizeof(MoveCode));
+    s.pvLength[0] = s.lines[0].length;
   } else {
-    gBestMove = gPonderMove = 0;
-    gPvLength[0] = 0;
-    gBestScore = InCheck(p) ? -kInfinity : 0;
+    s.bestMove = s.ponderMove = 0;
+    s.pvLength[0] = 0;
+    s.bestScore = InCheck(p) ? -kInfinity : 0;
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Engine-wide settings and mode flags, set by the command line and the
-// protocol commands and read by the search.
+// Depth units, the engine-wide settings and the mode flags. One instance of
+// each lives in the engine object; the command line and the protocol
+// commands set them, the search reads them.
 #include <cstdint>
 
 #include "types.h"
@@ -12,42 +13,43 @@ constexpr int kMaxPly = 64;  // deepest ply the search reaches
 constexpr int kMaxDepth = kMaxPly * kPly;
 constexpr int kMaxMultiPv = 20;
 
-// Settings.
-extern int gMaxDepth;  // search depth limit in twelfths of a ply
-extern bool gBookEnabled;
-extern int gBookCutDepth;  // plies, for book building
-extern int gMultiPv;
-extern int gMovesPerControl;    // 0: whole game
-extern int gBaseTime;           // seconds per control
-extern int gIncrement[2];       // centiseconds, per colour (fractions of a second kept)
-extern int64_t gTimeLeft;       // own clock, centiseconds
-extern int64_t gOpponentTime;   // centiseconds
-extern int64_t gFixedTime;      // centiseconds per move, 0 for none
-extern int gMovesToGo;          // UCI "movestogo" of the current "go", 0 if not given
-extern bool gTbDisabled;        // -x or -I: tablebases off for good
-extern int gTbPieces;           // pieces of the largest registered tables, 0 when none
-extern bool gPrintDiagram;      // -d
-extern bool gPrintMoveNumbers;  // -n
-extern bool gPrintHashUsage;    // -H
-extern int gTestSeconds;        // -t
-extern int gTestExtraPlies;     // -p
-extern bool gPonderEnabled;
-extern bool gPost;  // thinking output in xboard mode
+// The null move's depth reduction: two plies, three beyond six plies (a
+// tuning choice). The hash probe uses it too, to tell the search when a null
+// move cannot succeed.
+constexpr int NullMoveReduction(int depth) {
+  return depth <= 6 * kPly ? 2 * kPly : 3 * kPly;
+}
 
-// Mode flags.
-extern bool gForceMode;
-extern bool gAnalyzeMode;
-extern bool gSearchNow;
-extern bool gPondering;      // a search runs on the opponent's time
-extern bool gPonderPending;  // the engine has moved and may ponder
-extern bool gPredictedMoveSeen;
-extern bool gDrawOffered;
-extern bool gTestSuiteRunning;
+struct Settings {
+  int maxDepth = kMaxDepth;  // search depth limit in twelfths of a ply
+  bool bookEnabled = true;
+  int bookCutDepth = 60;  // plies, for book building
+  int multiPv = 1;
+  int movesPerControl = 40;       // 0: whole game
+  int baseTime = 300;             // seconds per control
+  int increment[2] = {0, 0};      // centiseconds, per colour (fractions of a second kept)
+  int64_t timeLeft = 30000;       // own clock, centiseconds
+  int64_t opponentTime = 0;       // centiseconds
+  int64_t fixedTime = 0;          // centiseconds per move, 0 for none
+  int movesToGo = 0;              // UCI "movestogo" of the current "go", 0 if not given
+  bool printDiagram = false;      // -d
+  bool printMoveNumbers = false;  // -n
+  bool printHashUsage = false;    // -H
+  int testSeconds = 10;           // -t
+  int testExtraPlies = 3;         // -p
+  bool ponderEnabled = true;
+  bool post = false;  // thinking output in xboard mode
+};
 
-// Game state beyond the game record.
-extern int gDrawishCount;
-extern int gLosingCount;
-extern int gPreviousScore;       // score of the previous search
-extern MoveCode gPredictedMove;  // the move the engine pondered on
+struct Modes {
+  bool force = false;
+  bool analyze = false;
+  bool searchNow = false;          // start a search on the next turn of the loop
+  bool pondering = false;          // a search runs on the opponent's time
+  bool ponderPending = false;      // the engine has moved and may ponder
+  bool predictedMoveSeen = false;  // the opponent played the move pondered on
+  bool drawOffered = false;        // during the search
+  bool testSuite = false;          // an EPD test suite is running
+};
 
 }  // namespace corvane

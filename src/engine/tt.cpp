@@ -4,27 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zobrist.h"
+#include "settings.h"
 
 namespace corvane {
 
-PawnEntry* gPawnTable = nullptr;
-ShelterEntry* gShelterTable = nullptr;
-uint64_t gPawnMask = 0;
-uint64_t gShelterMask = 0;
-Key gPhaseKeys[4];
-Key gEngineBlackKey;
-
 namespace {
-
-TTEntry* gTable = nullptr;
-uint64_t gEntries = 0;
-uint64_t gBucketMask = 0;
-HashSizes gSizes{0, 0, 0};
-int gAge = 1;
-int64_t gUsage[8];
-uint64_t gProbes = 0;
-uint64_t gHits = 0;
 
 uint64_t PowerOfTwoAtMost(uint64_t n) {
   if (n == 0) return 0;
@@ -43,26 +27,26 @@ inline int EntryBound(const TTEntry& e) {
   return (e.flags >> 1) & 3;
 }
 
-inline void Uncount(const TTEntry& e) {
-  const int age = EntryAge(e);
-  if (age && gUsage[age] > 0) --gUsage[age];
-}
-inline void Count(const TTEntry& e) {
-  ++gUsage[EntryAge(e)];
-}
-
-void FreeTables() {
-  std::free(gTable);
-  std::free(gPawnTable);
-  std::free(gShelterTable);
-  gTable = nullptr;
-  gPawnTable = nullptr;
-  gShelterTable = nullptr;
-  gEntries = gBucketMask = gPawnMask = gShelterMask = 0;
-  gSizes = {0, 0, 0};
-}
-
 }  // namespace
+
+void HashTables::Uncount(const TTEntry& e) {
+  const int entryAge = EntryAge(e);
+  if (entryAge && usage[entryAge] > 0) --usage[entryAge];
+}
+void HashTables::Count(const TTEntry& e) {
+  ++usage[EntryAge(e)];
+}
+
+void HashTables::Free() {
+  std::free(table);
+  std::free(pawnTable);
+  std::free(shelterTable);
+  table = nullptr;
+  pawnTable = nullptr;
+  shelterTable = nullptr;
+  entries = bucketMask = pawnMask = shelterMask = 0;
+  sizes = {0, 0, 0};
+}
 
 uint64_t ClampHashBytes(uint64_t bytes) {
   if (bytes < kMinHashBytes) return kMinHashBytes;
@@ -116,53 +100,41 @@ bool ParseHashSize(const std::string& text, uint64_t* bytes) {
   return true;
 }
 
-bool AllocateHashTables(uint64_t bytes) {
-  FreeTables();
-  const HashSizes sizes = DivideHashBudget(bytes);
-  gTable = static_cast<TTEntry*>(std::calloc(1, sizes.main * sizeof(TTEntry)));
-  gPawnTable = static_cast<PawnEntry*>(std::calloc(1, sizes.pawn * sizeof(PawnEntry)));
-  gShelterTable = static_cast<ShelterEntry*>(std::calloc(1, sizes.shelter * sizeof(ShelterEntry)));
-  if (!gTable || !gPawnTable || !gShelterTable) {
-    FreeTables();
+bool HashTables::Allocate(uint64_t bytes) {
+  Free();
+  const HashSizes divided = DivideHashBudget(bytes);
+  table = static_cast<TTEntry*>(std::calloc(1, divided.main * sizeof(TTEntry)));
+  pawnTable = static_cast<PawnEntry*>(std::calloc(1, divided.pawn * sizeof(PawnEntry)));
+  shelterTable = static_cast<ShelterEntry*>(std::calloc(1, divided.shelter * sizeof(ShelterEntry)));
+  if (!table || !pawnTable || !shelterTable) {
+    Free();
     return false;
   }
-  gSizes = sizes;
-  gEntries = sizes.main;
-  gBucketMask = sizes.main / 2 - 1;
-  gPawnMask = sizes.pawn - 1;
-  gShelterMask = sizes.shelter - 1;
-  for (Key& k : gPhaseKeys) k = RandomKey();
-  gEngineBlackKey = RandomKey();
-  ClearHash(true);
+  sizes = divided;
+  entries = divided.main;
+  bucketMask = divided.main / 2 - 1;
+  pawnMask = divided.pawn - 1;
+  shelterMask = divided.shelter - 1;
+  Clear(true);
   return true;
 }
 
-HashSizes CurrentHashSizes() {
-  return gSizes;
+void HashTables::Clear(bool zeroEntries) {
+  if (zeroEntries && table) std::memset(static_cast<void*>(table), 0, entries * sizeof(TTEntry));
+  for (int64_t& u : usage) u = 0;
+  probes = hits = 0;
 }
 
-void ClearHash(bool zeroEntries) {
-  if (zeroEntries && gTable) std::memset(static_cast<void*>(gTable), 0, gEntries * sizeof(TTEntry));
-  for (int64_t& u : gUsage) u = 0;
-  gProbes = gHits = 0;
+TTEntry* HashTables::Bucket(Key key) const {
+  return table + 2 * (uint64_t(uint32_t(key)) & bucketMask);
 }
 
-void AdvanceHashAge() {
-  gAge = gAge == 7 ? 1 : gAge + 1;
-}
-int HashAge() {
-  return gAge;
+uint64_t HashTables::Usage(int entryAge) const {
+  return entryAge >= 0 && entryAge < 8 ? uint64_t(usage[entryAge]) : 0;
 }
 
-TTEntry* HashBucket(Key key) {
-  return gTable + 2 * (uint64_t(uint32_t(key)) & gBucketMask);
-}
-
-uint64_t HashUsage(int age) {
-  return age >= 0 && age < 8 ? uint64_t(gUsage[age]) : 0;
-}
-
-void HashStore(Key key, MoveCode move, int depth, int ply, int score, int bound, bool mateThreat) {
+void HashTables::Store(Key key, MoveCode move, int depth, int ply, int score, int bound,
+                       bool mateThreat) {
   if (bound == kBoundExact) {
     if (score > kMateBound)
       score += ply;
@@ -174,11 +146,11 @@ void HashStore(Key key, MoveCode move, int depth, int ply, int score, int bound,
   if (depth < 0) depth = 0;
   if (depth > 1023) depth = 1023;
 
-  TTEntry* bucket = HashBucket(key);
+  TTEntry* bucket = Bucket(key);
   TTEntry* e;
   if (bucket[0].key == key) {
     e = &bucket[0];
-  } else if (EntryDepth(bucket[0]) > depth && EntryAge(bucket[0]) == gAge) {
+  } else if (EntryDepth(bucket[0]) > depth && EntryAge(bucket[0]) == age) {
     e = &bucket[1];
   } else {
     Uncount(bucket[1]);
@@ -191,14 +163,14 @@ void HashStore(Key key, MoveCode move, int depth, int ply, int score, int bound,
   e->key = key;
   e->move = move;
   e->score = int16_t(score);
-  e->flags = uint16_t((mateThreat ? 1 : 0) | (bound & 3) << 1 | depth << 3 | gAge << 13);
+  e->flags = uint16_t((mateThreat ? 1 : 0) | (bound & 3) << 1 | depth << 3 | age << 13);
   Count(*e);
 }
 
-int HashProbe(Key key, int depth, int ply, int* score, int beta, MoveCode* hashMove,
-              bool* mateThreat) {
-  ++gProbes;
-  TTEntry* bucket = HashBucket(key);
+int HashTables::Probe(Key key, int depth, int ply, int* score, int beta, MoveCode* hashMove,
+                      bool* mateThreat) {
+  ++probes;
+  TTEntry* bucket = Bucket(key);
   const TTEntry* e = nullptr;
   if (bucket[0].key == key && EntryAge(bucket[0]))
     e = &bucket[0];
@@ -212,13 +184,13 @@ int HashProbe(Key key, int depth, int ply, int* score, int beta, MoveCode* hashM
   *hashMove = e->move;
   *mateThreat = e->flags & 1;
   const int stored = EntryDepth(*e), bound = EntryBound(*e), value = e->score;
-  const int reduction = depth <= 72 ? 24 : 36;
-  const int result = stored >= depth - reduction - 12 && value < beta &&
+  // A null move searched to less than the stored depth would fail low too.
+  const int result = stored >= depth - NullMoveReduction(depth) - kPly && value < beta &&
                              (bound == kBoundExact || bound == kBoundUpper)
                          ? kProbeNoNull
                          : kProbeNoCutoff;
   if (stored >= depth) {
-    ++gHits;
+    ++hits;
     switch (bound) {
       case kBoundExact:
         *score = value > kMateBound ? value - ply : value < -kMateBound ? value + ply : value;
@@ -240,37 +212,37 @@ int HashProbe(Key key, int depth, int ply, int* score, int beta, MoveCode* hashM
   return result;
 }
 
-MoveCode HashMoveFor(Key key) {
-  if (!gTable) return 0;
-  const TTEntry* bucket = HashBucket(key);
+MoveCode HashTables::MoveFor(Key key) const {
+  if (!table) return 0;
+  const TTEntry* bucket = Bucket(key);
   if (bucket[0].key == key && EntryAge(bucket[0])) return bucket[0].move;
   if (bucket[1].key == key && EntryAge(bucket[1])) return bucket[1].move;
   return 0;
 }
 
-int HashFill() {
-  if (!gEntries) return 0;
-  const uint64_t fill = uint64_t(gUsage[gAge]) * 1000 / gEntries;
+int HashTables::Fill() const {
+  if (!entries) return 0;
+  const uint64_t fill = uint64_t(usage[age]) * 1000 / entries;
   return fill > 1000 ? 1000 : int(fill);
 }
 
-std::string HashStatistics(bool usage) {
+std::string HashTables::Statistics(bool usageLines) const {
   std::string text;
   char line[128];
-  if (usage && gEntries) {
+  if (usageLines && entries) {
     uint64_t first = 0, second = 0;
-    for (uint64_t b = 0; b < gEntries / 2; ++b) {
-      first += EntryAge(gTable[2 * b]) == gAge;
-      second += EntryAge(gTable[2 * b + 1]) == gAge;
+    for (uint64_t b = 0; b < entries / 2; ++b) {
+      first += EntryAge(table[2 * b]) == age;
+      second += EntryAge(table[2 * b + 1]) == age;
     }
-    const double buckets = double(gEntries / 2);
+    const double buckets = double(entries / 2);
     std::snprintf(line, sizeof line, "Hash usage: used1 %2.2f%%, used2 %2.2f%%\n",
                   100.0 * double(first) / buckets, 100.0 * double(second) / buckets);
     text += line;
   }
   std::snprintf(line, sizeof line, "Hash: %dM, used %d%%, hits %2.0f%%\n",
-                int(gEntries * sizeof(TTEntry) / 1048576), HashFill() / 10,
-                gProbes ? 100.0 * double(gHits) / double(gProbes) : 0.0);
+                int(entries * sizeof(TTEntry) / 1048576), Fill() / 10,
+                probes ? 100.0 * double(hits) / double(probes) : 0.0);
   text += line;
   return text;
 }

@@ -55,42 +55,68 @@ std::string FormatHashSize(uint64_t bytes);
 // Parses "32M", "512K" or a byte count; false on bad text.
 bool ParseHashSize(const std::string& text, uint64_t* bytes);
 
-// Frees the old tables, divides the budget and allocates all three, clearing
-// them (new phase keys for the evaluation caches). Returns false when memory
-// cannot be obtained (the tables are then left empty and unusable).
-bool AllocateHashTables(uint64_t bytes);
-// Transposition table: zeroes the entries when zeroEntries is set; always
-// resets the usage, probe and hit counters.
-void ClearHash(bool zeroEntries);
-// Advances the age 1..7 (wrapping) before a search.
-void AdvanceHashAge();
-int HashAge();
-
-void HashStore(Key key, MoveCode move, int depth, int ply, int score, int bound, bool mateThreat);
 constexpr int kProbeCutoff = 0, kProbeNoCutoff = 1, kProbeNoNull = 2;
-// On entry *score is alpha. Returns kProbeCutoff with *score written,
-// kProbeNoCutoff, or kProbeNoNull (no cut-off and do not try the null move).
-// Always sets *hashMove and *mateThreat (0 and false on a miss).
-int HashProbe(Key key, int depth, int ply, int* score, int beta, MoveCode* hashMove,
-              bool* mateThreat);
-// The stored move for a key, 0 if none.
-MoveCode HashMoveFor(Key key);
-// Permille of entries holding the current age.
-int HashFill();
-// "Hash usage: ..." (when usage is set) and "Hash: %dM, used %d%%, hits %2.0f%%\n".
-std::string HashStatistics(bool usage);
 
-// Evaluation caches.
-extern PawnEntry* gPawnTable;
-extern ShelterEntry* gShelterTable;
-extern uint64_t gPawnMask;     // entries - 1
-extern uint64_t gShelterMask;  // entries - 1
-extern Key gPhaseKeys[4];
-extern Key gEngineBlackKey;  // folded into pawn keys while the engine plays Black
-HashSizes CurrentHashSizes();
+// The three tables in one memory budget, with the age and the counters of
+// the transposition table.
+class HashTables {
+ public:
+  HashTables() = default;
+  HashTables(const HashTables&) = delete;
+  HashTables& operator=(const HashTables&) = delete;
+  ~HashTables() { Free(); }
 
-// Direct access for tests and statistics.
-TTEntry* HashBucket(Key key);  // the two entries of the key's bucket
-uint64_t HashUsage(int age);
+  // Frees the old tables, divides the budget and allocates all three,
+  // cleared. Returns false when memory cannot be obtained (the tables are
+  // then left empty and unusable).
+  bool Allocate(uint64_t bytes);
+  HashSizes Sizes() const { return sizes; }
+
+  // Transposition table: zeroes the entries when zeroEntries is set; always
+  // resets the usage, probe and hit counters.
+  void Clear(bool zeroEntries);
+  // Advances the age 1..7 (wrapping) before a search.
+  void AdvanceAge() { age = age == 7 ? 1 : age + 1; }
+  int Age() const { return age; }
+
+  void Store(Key key, MoveCode move, int depth, int ply, int score, int bound, bool mateThreat);
+  // On entry *score is alpha. Returns kProbeCutoff with *score written,
+  // kProbeNoCutoff, or kProbeNoNull (no cut-off and do not try the null
+  // move). Always sets *hashMove and *mateThreat (0 and false on a miss).
+  int Probe(Key key, int depth, int ply, int* score, int beta, MoveCode* hashMove,
+            bool* mateThreat);
+  // The stored move for a key, 0 if none.
+  MoveCode MoveFor(Key key) const;
+  // Permille of entries holding the current age.
+  int Fill() const;
+  // "Hash usage: ..." (when usage is set) and "Hash: %dM, used %d%%, hits %2.0f%%\n".
+  std::string Statistics(bool usage) const;
+
+  // The evaluation caches' slots for a key.
+  PawnEntry& PawnSlot(Key key) { return pawnTable[uint32_t(key) & pawnMask]; }
+  ShelterEntry& ShelterSlot(Key key) { return shelterTable[uint32_t(key) & shelterMask]; }
+
+  // Direct access for tests and statistics.
+  TTEntry* Bucket(Key key) const;  // the two entries of the key's bucket
+  uint64_t Usage(int entryAge) const;
+
+ private:
+  void Free();
+  void Uncount(const TTEntry& e);
+  void Count(const TTEntry& e);
+
+  TTEntry* table = nullptr;
+  uint64_t entries = 0;
+  uint64_t bucketMask = 0;
+  PawnEntry* pawnTable = nullptr;
+  ShelterEntry* shelterTable = nullptr;
+  uint64_t pawnMask = 0;     // entries - 1
+  uint64_t shelterMask = 0;  // entries - 1
+  HashSizes sizes{0, 0, 0};
+  int age = 1;
+  int64_t usage[8] = {};
+  uint64_t probes = 0;
+  uint64_t hits = 0;
+};
 
 }  // namespace corvane

@@ -5,6 +5,8 @@ namespace corvane {
 Key gPieceKeys[64][64];
 Key gEnPassantKeys[64];
 Key gSideKey;
+Key gPhaseKeys[4];
+Key gEngineBlackKey;
 
 namespace {
 
@@ -19,46 +21,44 @@ constexpr uint32_t kSeed[55] = {
     0xE1B81654, 0x6054AE85, 0x2C0914B4, 0x7F3BD6D4, 0x0CC95C4B, 0xAA8583C6, 0x089E1DA5, 0xD6BAF6CC,
     0x92951969, 0x823DF50F, 0x5DAF8372, 0xDC054CAD, 0xE216E52D, 0xFEE0D4FC, 0xE334B8E7};
 
-// x[n] = x[n-24] + x[n-55] (mod 2^32); gState[gNext] is x[n-55].
-uint32_t gState[55];
-int gNext = 0;
+// x[n] = x[n-24] + x[n-55] (mod 2^32); state[next] is x[n-55].
+struct Generator {
+  uint32_t state[55];
+  int next = 0;
 
-void Reseed() {
-  for (int i = 0; i < 55; ++i) gState[i] = kSeed[i];
-  gNext = 0;
-}
-
-struct Seeder {
-  Seeder() { Reseed(); }
-} gSeeder;
+  Generator() {
+    for (int i = 0; i < 55; ++i) state[i] = kSeed[i];
+  }
+  uint32_t Next32() {
+    int lag24 = next + 31;
+    if (lag24 >= 55) lag24 -= 55;
+    const uint32_t value = state[next] + state[lag24];
+    state[next] = value;
+    if (++next == 55) next = 0;
+    return value;
+  }
+  // A 64-bit key made of eight successive outputs.
+  Key NextKey() {
+    Key key = 0;
+    for (int i = 0; i < 8; ++i) key = key * 256 + Next32();
+    return key;
+  }
+};
 
 constexpr int kPieceCodes[12] = {17, 18, 19, 20, 21, 22, 33, 34, 35, 36, 37, 38};
 
 }  // namespace
 
-uint32_t Random32() {
-  int lag24 = gNext + 31;
-  if (lag24 >= 55) lag24 -= 55;
-  uint32_t value = gState[gNext] + gState[lag24];
-  gState[gNext] = value;
-  if (++gNext == 55) gNext = 0;
-  return value;
-}
-
-Key RandomKey() {
-  Key key = 0;
-  for (int i = 0; i < 8; ++i) key = key * 256 + Random32();
-  return key;
-}
-
 void InitZobrist() {
-  Reseed();
+  Generator random;
   for (auto& row : gPieceKeys)
     for (Key& k : row) k = 0;
   for (int piece : kPieceCodes)
-    for (int sq = 0; sq < 64; ++sq) gPieceKeys[piece][sq] = RandomKey();
-  for (int sq = 0; sq < 64; ++sq) gEnPassantKeys[sq] = RandomKey();
-  gSideKey = RandomKey();
+    for (int sq = 0; sq < 64; ++sq) gPieceKeys[piece][sq] = random.NextKey();
+  for (int sq = 0; sq < 64; ++sq) gEnPassantKeys[sq] = random.NextKey();
+  gSideKey = random.NextKey();
+  for (Key& k : gPhaseKeys) k = random.NextKey();
+  gEngineBlackKey = random.NextKey();
 }
 
 }  // namespace corvane

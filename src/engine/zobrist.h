@@ -9,12 +9,12 @@ namespace corvane {
 extern Key gPieceKeys[64][64];  // [piece code][square]
 extern Key gEnPassantKeys[64];
 extern Key gSideKey;  // part of the key when White is to move
+// Folded into the keys of the evaluation caches: the game phase, and the
+// side the engine plays when it plays Black.
+extern Key gPhaseKeys[4];
+extern Key gEngineBlackKey;
 
-// Restarts the generator from its seed table and draws every hash key.
+// Draws every hash key from the seed table (the same keys every time).
 void InitZobrist();
-// Next 32-bit output of the generator.
-uint32_t Random32();
-// A 64-bit key made of eight successive outputs.
-Key RandomKey();
 
 }  // namespace corvane

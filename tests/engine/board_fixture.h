@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up for the board, hash and evaluation tests: engine tables
-// built once, a 1 MB hash budget, and a helper to set up positions.
+// built once, hash tables of a 1 MB budget, and a helper to set up
+// positions.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,11 +17,14 @@
 namespace corvane::test {
 
 inline void EnsureEngine() {
-  static bool ready = false;
-  if (ready) return;
   InitEvaluation();
-  ASSERT_TRUE(AllocateHashTables(1 << 20));
-  ready = true;
+}
+
+// Hash tables of their own for a test, allocated and cleared.
+inline std::unique_ptr<HashTables> NewHashTables(uint64_t bytes = 1 << 20) {
+  auto tables = std::make_unique<HashTables>();
+  EXPECT_TRUE(tables->Allocate(bytes));
+  return tables;
 }
 
 // A position on the heap (its history stacks make it large).

@@ -387,11 +387,16 @@ TEST(Board, SetupEmptiesTheGameRecord) {
   ASSERT_TRUE(PlayGameMove(*p, *g, MakeMove(E2, E4, WP)));
   g->contempt = -30;
   g->inProgress = false;
+  g->drawishCount = 3;
+  g->losingCount = 2;
   EXPECT_NE(SetupGame(*p, *g, "8/8/8 w"), "");
   EXPECT_EQ(g->plies, 1);  // a refused setup keeps the game
+  EXPECT_EQ(g->drawishCount, 3);
   EXPECT_EQ(SetupGame(*p, *g, "4k3/8/8/8/8/8/8/4K3 w - -"), "");
   EXPECT_EQ(g->plies, 0);
   EXPECT_EQ(g->contempt, 0);
+  EXPECT_EQ(g->drawishCount, 0);
+  EXPECT_EQ(g->losingCount, 0);
   EXPECT_TRUE(g->inProgress);
   EXPECT_EQ(g->result, kResultUnknown);
 }

@@ -36,19 +36,22 @@ std::string MirrorFen(const std::string& fen) {
   return out;
 }
 
-int EvaluateFull(const std::string& fen, int engineSide) {
-  auto p = FromFen(fen);
-  gEngineSide = engineSide;
-  return Evaluate(*p, -32767, 32767);
-}
-
+// Each test has hash tables of its own; each evaluation starts from the
+// state of a new search unless the test keeps one.
 class Eval : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureEngine();
-    gLazyMargin = 100;
-    gEngineSide = kWhite;
+    tables = NewHashTables();
   }
+  int EvaluateFull(const std::string& fen, int engineSide) {
+    EvalState state{engineSide, kStartLazyMargin};
+    return Evaluate(*FromFen(fen), state, *tables, -32767, 32767);
+  }
+  int EvaluateIn(EvalState& state, const Position& p, int alpha, int beta) {
+    return Evaluate(p, state, *tables, alpha, beta);
+  }
+  std::unique_ptr<HashTables> tables;
 };
 
 TEST_F(Eval, MirroredTwinsScoreTheSameForTheSideToMove) {
@@ -57,9 +60,7 @@ TEST_F(Eval, MirroredTwinsScoreTheSameForTheSideToMove) {
     const std::string twin = MirrorFen(fen);
     phases[Phase(*FromFen(fen))]++;
     for (int engine = 0; engine < 2; ++engine) {
-      gLazyMargin = 100;
       const int a = EvaluateFull(fen, engine);
-      gLazyMargin = 100;
       const int b = EvaluateFull(twin, engine ^ 1);
       EXPECT_EQ(a, b) << fen << " / " << twin << " engine " << engine;
     }
@@ -101,36 +102,36 @@ TEST_F(Eval, LazyExitReturnsItsBoundsExactly) {
   // White is a queen up: the material score alone is far outside these windows.
   const char* fen = "4k3/pppp4/8/8/8/8/PPPP4/3QK3 w - -";
   auto p = FromFen(fen);
-  gLazyMargin = 100;
-  EXPECT_EQ(Evaluate(*p, -200, 300), 300);
+  EvalState state;
+  EXPECT_EQ(EvaluateIn(state, *p, -200, 300), 300);
   auto q = FromFen("4k3/pppp4/8/8/8/8/PPPP4/3QK3 b - -");
-  EXPECT_EQ(Evaluate(*q, -300, 200), -300);
+  EXPECT_EQ(EvaluateIn(state, *q, -300, 200), -300);
+  EXPECT_EQ(state.lazyMargin, kStartLazyMargin);  // a lazy exit learns nothing
   // Inside the margin no lazy exit is taken.
-  gLazyMargin = 100;
-  const int full = Evaluate(*p, -32767, 32767);
+  const int full = EvaluateFull(fen, kWhite);
   EXPECT_GT(full, 800);
-  gLazyMargin = 100;
-  EXPECT_EQ(Evaluate(*p, full - 1, full + 1), full);
+  EvalState fresh;
+  EXPECT_EQ(EvaluateIn(fresh, *p, full - 1, full + 1), full);
 }
 
 TEST_F(Eval, LazyMarginGrowsUntilTheExitNeverMisjudges) {
   const std::vector<std::string> fens = RandomGamePositions(200, 17);
-  gLazyMargin = 0;
-  for (const std::string& fen : fens) Evaluate(*FromFen(fen), -32767, 32767);
-  EXPECT_GT(gLazyMargin, 0);
-  const int margin = gLazyMargin;
+  EvalState state{kWhite, 0};
+  for (const std::string& fen : fens) EvaluateIn(state, *FromFen(fen), -32767, 32767);
+  EXPECT_GT(state.lazyMargin, 0);
+  const int margin = state.lazyMargin;
   for (const std::string& fen : fens) {
     auto p = FromFen(fen);
-    const int full = Evaluate(*p, -32767, 32767);
+    const int full = EvaluateIn(state, *p, -32767, 32767);
     // A narrow window around the true value gives the true value; windows
     // entirely above or below give their bound or a value beyond it.
-    EXPECT_EQ(Evaluate(*p, full - 1, full + 1), full) << fen;
-    const int high = Evaluate(*p, full + 10, full + 20);
+    EXPECT_EQ(EvaluateIn(state, *p, full - 1, full + 1), full) << fen;
+    const int high = EvaluateIn(state, *p, full + 10, full + 20);
     EXPECT_LE(high, full + 10) << fen;
-    const int low = Evaluate(*p, full - 20, full - 10);
+    const int low = EvaluateIn(state, *p, full - 20, full - 10);
     EXPECT_GE(low, full - 10) << fen;
   }
-  EXPECT_EQ(gLazyMargin, margin);
+  EXPECT_EQ(state.lazyMargin, margin);
 }
 
 TEST_F(Eval, EightPawnsCostTheEngineTwentyWhicheverSideItPlayed) {
@@ -140,7 +141,7 @@ TEST_F(Eval, EightPawnsCostTheEngineTwentyWhicheverSideItPlayed) {
     EXPECT_EQ(EvaluateFull(kInitialFen, kWhite), -20);
     EXPECT_EQ(EvaluateFull(kInitialFen, kBlack), 20);
   }
-  ASSERT_TRUE(AllocateHashTables(1 << 20));
+  tables = NewHashTables();
   EXPECT_EQ(EvaluateFull(kInitialFen, kBlack), 20);
   EXPECT_EQ(EvaluateFull(kInitialFen, kWhite), -20);
   // A symmetric position where neither side keeps eight pawns is level.

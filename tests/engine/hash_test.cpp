@@ -10,11 +10,6 @@ constexpr Key kA = 0x1111000000000005ULL;
 constexpr Key kB = 0x2222000000000005ULL;
 constexpr Key kC = 0x3333000000000005ULL;
 
-void FreshTable() {
-  EnsureEngine();
-  ASSERT_TRUE(AllocateHashTables(1 << 20));
-}
-
 TEST(Hash, BudgetDivision) {
   struct Case {
     uint64_t bytes, main, pawn, shelter;
@@ -31,11 +26,11 @@ TEST(Hash, BudgetDivision) {
     EXPECT_EQ(sizes.shelter, c.shelter) << c.bytes;
     EXPECT_LE(16 * sizes.main + 28 * sizes.pawn + 12 * sizes.shelter, c.bytes);
     if (c.stats) {
-      ASSERT_TRUE(AllocateHashTables(c.bytes));
-      EXPECT_EQ(HashStatistics(false), c.stats);
+      HashTables tables;
+      ASSERT_TRUE(tables.Allocate(c.bytes));
+      EXPECT_EQ(tables.Statistics(false), c.stats);
     }
   }
-  FreshTable();
 }
 
 TEST(Hash, SizesFromAnySourceAreClamped) {
@@ -53,16 +48,15 @@ TEST(Hash, SizesFromAnySourceAreClamped) {
   EXPECT_EQ(DivideHashBudget(~uint64_t(0)).main, largest.main);
   EXPECT_LE(largest.main / 2, uint64_t(1) << 32);  // buckets indexed by the key's low word
   // A table allocated from a zero request works.
-  EnsureEngine();
-  ASSERT_TRUE(AllocateHashTables(0));
-  EXPECT_EQ(CurrentHashSizes().main, smallest.main);
-  HashStore(kA, MakeMove(E2, E4, WP), 24, 0, 15, kBoundExact, false);
+  HashTables t;
+  ASSERT_TRUE(t.Allocate(0));
+  EXPECT_EQ(t.Sizes().main, smallest.main);
+  t.Store(kA, MakeMove(E2, E4, WP), 24, 0, 15, kBoundExact, false);
   int score = -100;
   MoveCode move;
   bool threat;
-  EXPECT_EQ(HashProbe(kA, 24, 0, &score, 100, &move, &threat), kProbeCutoff);
+  EXPECT_EQ(t.Probe(kA, 24, 0, &score, 100, &move, &threat), kProbeCutoff);
   EXPECT_EQ(score, 15);
-  FreshTable();
 }
 
 TEST(Hash, SizeTexts) {
@@ -94,7 +88,8 @@ TEST(Hash, SizeTexts) {
 }
 
 TEST(Hash, MateScoresAreStoredRelativeToThePosition) {
-  FreshTable();
+  auto tables = NewHashTables();
+  HashTables& t = *tables;
   struct Case {
     int stored, storePly, probePly, expected;
   } cases[] = {
@@ -104,17 +99,18 @@ TEST(Hash, MateScoresAreStoredRelativeToThePosition) {
       {250, 5, 3, 250},  // ordinary scores are not adjusted
   };
   for (const Case& c : cases) {
-    HashStore(kA, 0, 36, c.storePly, c.stored, kBoundExact, false);
+    t.Store(kA, 0, 36, c.storePly, c.stored, kBoundExact, false);
     int score = -32767;
     MoveCode move;
     bool threat;
-    EXPECT_EQ(HashProbe(kA, 36, c.probePly, &score, 32767, &move, &threat), kProbeCutoff);
+    EXPECT_EQ(t.Probe(kA, 36, c.probePly, &score, 32767, &move, &threat), kProbeCutoff);
     EXPECT_EQ(score, c.expected) << c.stored;
   }
 }
 
 TEST(Hash, ProbeByBound) {
-  FreshTable();
+  auto tables = NewHashTables();
+  HashTables& t = *tables;
   const MoveCode m = MakeMove(G1, F3, WN);
   struct Case {
     int bound, value, alpha, beta, depth, result, score;
@@ -129,11 +125,11 @@ TEST(Hash, ProbeByBound) {
       {kBoundLower, 150, -100, 100, 48, kProbeNoCutoff, -100},
   };
   for (const Case& c : cases) {
-    HashStore(kA, m, 36, 0, c.value, c.bound, true);
+    t.Store(kA, m, 36, 0, c.value, c.bound, true);
     int score = c.alpha;
     MoveCode move = 0;
     bool threat = false;
-    EXPECT_EQ(HashProbe(kA, c.depth, 0, &score, c.beta, &move, &threat), c.result)
+    EXPECT_EQ(t.Probe(kA, c.depth, 0, &score, c.beta, &move, &threat), c.result)
         << c.bound << " " << c.value << " at " << c.depth;
     EXPECT_EQ(score, c.score);
     EXPECT_EQ(move, m);
@@ -142,77 +138,79 @@ TEST(Hash, ProbeByBound) {
   int score = 0;
   MoveCode move = 1;
   bool threat = true;
-  EXPECT_EQ(HashProbe(kB, 12, 0, &score, 100, &move, &threat), kProbeNoCutoff);
+  EXPECT_EQ(t.Probe(kB, 12, 0, &score, 100, &move, &threat), kProbeNoCutoff);
   EXPECT_EQ(move, 0u);
   EXPECT_FALSE(threat);
 }
 
 TEST(Hash, ReplacementKeepsTheDeeperEntryFirst) {
-  FreshTable();
+  auto tables = NewHashTables();
+  HashTables& t = *tables;
   const MoveCode ma = MakeMove(E2, E4, WP), mb = MakeMove(D2, D4, WP), mc = MakeMove(C2, C4, WP);
-  HashStore(kA, ma, 120, 0, 10, kBoundExact, false);
-  HashStore(kB, mb, 24, 0, 20, kBoundExact, false);  // shallower: second slot
-  TTEntry* bucket = HashBucket(kA);
+  t.Store(kA, ma, 120, 0, 10, kBoundExact, false);
+  t.Store(kB, mb, 24, 0, 20, kBoundExact, false);  // shallower: second slot
+  TTEntry* bucket = t.Bucket(kA);
   EXPECT_EQ(bucket[0].key, kA);
   EXPECT_EQ(bucket[1].key, kB);
-  HashStore(kC, mc, 12, 0, 30, kBoundExact, false);  // replaces the second slot only
+  t.Store(kC, mc, 12, 0, 30, kBoundExact, false);  // replaces the second slot only
   EXPECT_EQ(bucket[0].key, kA);
   EXPECT_EQ(bucket[1].key, kC);
-  EXPECT_EQ(HashMoveFor(kB), 0u);
+  EXPECT_EQ(t.MoveFor(kB), 0u);
   // The same position always goes back to its own slot.
-  HashStore(kA, 0, 12, 0, 11, kBoundLower, false);
+  t.Store(kA, 0, 12, 0, 11, kBoundLower, false);
   EXPECT_EQ(bucket[0].key, kA);
-  EXPECT_EQ(HashMoveFor(kA), ma);  // a store without a move keeps the move
+  EXPECT_EQ(t.MoveFor(kA), ma);  // a store without a move keeps the move
   // After a new search starts, the old deep entry gives way and moves down.
-  AdvanceHashAge();
-  HashStore(kB, mb, 12, 0, 20, kBoundExact, false);
+  t.AdvanceAge();
+  t.Store(kB, mb, 12, 0, 20, kBoundExact, false);
   EXPECT_EQ(bucket[0].key, kB);
   EXPECT_EQ(bucket[1].key, kA);
-  EXPECT_EQ(HashMoveFor(kA), ma);
+  EXPECT_EQ(t.MoveFor(kA), ma);
 }
 
 TEST(Hash, FillCountsTheCurrentAgeAndClearingRestartsIt) {
-  FreshTable();
-  const uint64_t entries = CurrentHashSizes().main;
+  auto tables = NewHashTables();
+  HashTables& t = *tables;
+  const uint64_t entries = t.Sizes().main;
   for (Key k = 1; k <= entries / 4; ++k)
-    HashStore(k * 0x9E3779B97F4A7C15ULL, 0, 12, 0, 0, kBoundUpper, false);
+    t.Store(k * 0x9E3779B97F4A7C15ULL, 0, 12, 0, 0, kBoundUpper, false);
   // Count the entries of the current age by scanning every bucket.
   auto scan = [&](int age) {
     uint64_t n = 0;
     for (uint64_t b = 0; b < entries / 2; ++b) {
-      const TTEntry* e = HashBucket(Key(b));
+      const TTEntry* e = t.Bucket(Key(b));
       n += (e[0].flags >> 13) == age;
       n += (e[1].flags >> 13) == age;
     }
     return n;
   };
-  const int age = HashAge();
-  EXPECT_EQ(HashUsage(age), scan(age));
-  EXPECT_EQ(HashFill(), int(scan(age) * 1000 / entries));
-  EXPECT_GT(HashFill(), 150);
-  AdvanceHashAge();
+  const int age = t.Age();
+  EXPECT_EQ(t.Usage(age), scan(age));
+  EXPECT_EQ(t.Fill(), int(scan(age) * 1000 / entries));
+  EXPECT_GT(t.Fill(), 150);
+  t.AdvanceAge();
   for (Key k = 1; k <= entries / 8; ++k)
-    HashStore(k * 0xD1B54A32D192ED03ULL, 0, 12, 0, 0, kBoundUpper, false);
-  EXPECT_EQ(HashUsage(age), scan(age));
-  EXPECT_EQ(HashUsage(HashAge()), scan(HashAge()));
+    t.Store(k * 0xD1B54A32D192ED03ULL, 0, 12, 0, 0, kBoundUpper, false);
+  EXPECT_EQ(t.Usage(age), scan(age));
+  EXPECT_EQ(t.Usage(t.Age()), scan(t.Age()));
   // Clearing without zeroing keeps the entries but restarts the figure.
-  ClearHash(false);
-  EXPECT_EQ(HashFill(), 0);
+  t.Clear(false);
+  EXPECT_EQ(t.Fill(), 0);
   int score = 0;
   MoveCode move;
   bool threat;
-  EXPECT_EQ(HashProbe(0xD1B54A32D192ED03ULL, 12, 0, &score, 100, &move, &threat), kProbeCutoff);
-  EXPECT_EQ(HashStatistics(false), "Hash: 0M, used 0%, hits 100%\n");
-  ClearHash(true);
-  EXPECT_EQ(HashProbe(0xD1B54A32D192ED03ULL, 12, 0, &score, 100, &move, &threat), kProbeNoCutoff);
+  EXPECT_EQ(t.Probe(0xD1B54A32D192ED03ULL, 12, 0, &score, 100, &move, &threat), kProbeCutoff);
+  EXPECT_EQ(t.Statistics(false), "Hash: 0M, used 0%, hits 100%\n");
+  t.Clear(true);
+  EXPECT_EQ(t.Probe(0xD1B54A32D192ED03ULL, 12, 0, &score, 100, &move, &threat), kProbeNoCutoff);
 }
 
 TEST(Hash, AgeWrapsFromSevenToOne) {
-  EnsureEngine();
+  HashTables t;
   std::vector<int> ages;
   for (int i = 0; i < 8; ++i) {
-    AdvanceHashAge();
-    ages.push_back(HashAge());
+    t.AdvanceAge();
+    ages.push_back(t.Age());
   }
   for (size_t i = 1; i < ages.size(); ++i) {
     EXPECT_GE(ages[i], 1);
@@ -222,14 +220,15 @@ TEST(Hash, AgeWrapsFromSevenToOne) {
 }
 
 TEST(Hash, UsageStatistics) {
-  FreshTable();
-  HashStore(kA, 0, 120, 0, 0, kBoundExact, false);
-  HashStore(kB, 0, 12, 0, 0, kBoundExact, false);
-  const double buckets = double(CurrentHashSizes().main / 2);
+  auto tables = NewHashTables();
+  HashTables& t = *tables;
+  t.Store(kA, 0, 120, 0, 0, kBoundExact, false);
+  t.Store(kB, 0, 12, 0, 0, kBoundExact, false);
+  const double buckets = double(t.Sizes().main / 2);
   char expected[128];
   std::snprintf(expected, sizeof expected, "Hash usage: used1 %2.2f%%, used2 %2.2f%%\n",
                 100.0 / buckets, 100.0 / buckets);
-  EXPECT_EQ(HashStatistics(true).substr(0, std::string(expected).size()), expected);
+  EXPECT_EQ(t.Statistics(true).substr(0, std::string(expected).size()), expected);
 }
 
 }  // namespace

@@ -1,48 +1,47 @@
 // Commands executed in-process, where the engine state they change can be
 // looked at directly.
 #include "board_fixture.h"
-#include "game.h"
-#include "output.h"
-#include "protocol.h"
-#include "search.h"
-#include "settings.h"
+#include "engine.h"
 
 namespace corvane::test {
 namespace {
 
-// Runs commands in UCI mode (no log lines on standard output) and restores
-// the console mode afterwards.
-struct UciMode {
-  UciMode() {
-    EnsureEngine();
-    gProtocol = kUci;
-  }
-  ~UciMode() { gProtocol = kConsole; }
-};
+// An engine set up as at start-up, in UCI mode (no log lines on standard
+// output).
+std::unique_ptr<Engine> UciEngine() {
+  EnsureEngine();
+  auto e = std::make_unique<Engine>();
+  EXPECT_TRUE(e->hash.Allocate(1 << 20));
+  SetUpGame(*e, nullptr);
+  e->out.protocol = kUci;
+  return e;
+}
 
 TEST(CorvaneCommands, ContinuingUciGameKeepsItsMemoryNewGameForgetsIt) {
-  UciMode uci;
-  ExecuteCommand("position startpos moves e2e4");
-  gPreviousScore = 55;
-  gGame.contempt = -30;
+  auto engine = UciEngine();
+  Engine& e = *engine;
+  ExecuteCommand(e, "position startpos moves e2e4");
+  e.search.previousScore = 55;
+  e.game.contempt = -30;
   // The same game, two plies on: the previous score stays for the time
   // allocation.
-  ExecuteCommand("position startpos moves e2e4 e7e5 g1f3");
-  EXPECT_EQ(gPreviousScore, 55);
-  EXPECT_EQ(gGame.plies, 3);
+  ExecuteCommand(e, "position startpos moves e2e4 e7e5 g1f3");
+  EXPECT_EQ(e.search.previousScore, 55);
+  EXPECT_EQ(e.game.plies, 3);
   // A shorter game is a new one.
-  ExecuteCommand("position startpos moves d2d4");
-  EXPECT_EQ(gPreviousScore, 0);
-  EXPECT_EQ(gGame.contempt, 0);
+  ExecuteCommand(e, "position startpos moves d2d4");
+  EXPECT_EQ(e.search.previousScore, 0);
+  EXPECT_EQ(e.game.contempt, 0);
 }
 
 TEST(CorvaneCommands, GoResetsItsLimitsAndClampsNumbers) {
-  UciMode uci;
-  ExecuteCommand("position startpos");
+  auto engine = UciEngine();
+  Engine& e = *engine;
+  ExecuteCommand(e, "position startpos");
   struct Case {
     const char* go;
-    int maxDepth;      // twelfths of a ply
-    int64_t fixed;     // centiseconds
+    int maxDepth;   // twelfths of a ply
+    int64_t fixed;  // centiseconds
     bool analyze;
   };
   const Case cases[] = {
@@ -54,18 +53,17 @@ TEST(CorvaneCommands, GoResetsItsLimitsAndClampsNumbers) {
       {"go infinite", 768, 0, true},
   };
   for (const Case& c : cases) {
-    ExecuteCommand(c.go);
-    EXPECT_EQ(gMaxDepth, c.maxDepth) << c.go;
-    EXPECT_EQ(gFixedTime, c.fixed) << c.go;
-    EXPECT_EQ(gAnalyzeMode, c.analyze) << c.go;
-    EXPECT_TRUE(gSearchNow) << c.go;
-    gSearchNow = false;
+    ExecuteCommand(e, c.go);
+    EXPECT_EQ(e.settings.maxDepth, c.maxDepth) << c.go;
+    EXPECT_EQ(e.settings.fixedTime, c.fixed) << c.go;
+    EXPECT_EQ(e.modes.analyze, c.analyze) << c.go;
+    EXPECT_TRUE(e.modes.searchNow) << c.go;
+    e.modes.searchNow = false;
   }
-  gAnalyzeMode = false;
-  ExecuteCommand("setoption name MultiPV value 99");
-  EXPECT_EQ(gMultiPv, kMaxMultiPv);
-  ExecuteCommand("setoption name MultiPV value 1");
-  EXPECT_EQ(gMultiPv, 1);
+  ExecuteCommand(e, "setoption name MultiPV value 99");
+  EXPECT_EQ(e.settings.multiPv, kMaxMultiPv);
+  ExecuteCommand(e, "setoption name MultiPV value 1");
+  EXPECT_EQ(e.settings.multiPv, 1);
 }
 
 }  // namespace
