@@ -51,10 +51,10 @@ search_all() {
 run_corvane() {
   engine_options=()
   search_all "$corvane_depth" "$corvane" | awk '
-    /^info nps / { nps = $3; nodes = $5; if (nps > 0) { n += nodes; ms += nodes * 1000 / nps } }
+    /^info nps / { nps = $3; nodes = $5; list = list " " nodes; if (nps > 0) { n += nodes; ms += nodes * 1000 / nps } }
     /^bestmove/ { moves++ }
     /^cputicks/ { cpu = $2 * 1000 / $3 }
-    END { printf "%d %d %d %d\n", n, ms, moves, cpu }'
+    END { printf "%d %d %d %d%s\n", n, ms, moves, cpu, list }'
 }
 
 run_stockfish() {
@@ -68,7 +68,9 @@ run_stockfish() {
     END { printf "%d %d %d %d\n", n, ms, moves, cpu }'
 }
 
-read -r c_nodes c_ms c_moves c_cpu < <(run_corvane)
+# c_each: the node count of every search, in order; the same build gives the
+# same counts, so they show whether a change altered the search.
+read -r c_nodes c_ms c_moves c_cpu c_each < <(run_corvane)
 read -r s_nodes s_ms s_moves s_cpu < <(run_stockfish)
 [ "$c_moves" -eq "${#positions[@]}" ] || { echo "corvane answered $c_moves of ${#positions[@]} searches"; exit 1; }
 [ "$s_moves" -eq "${#positions[@]}" ] || { echo "stockfish answered $s_moves of ${#positions[@]} searches"; exit 1; }
@@ -81,5 +83,6 @@ printf "%-20s %12d %9.2f %9.2f %14d %14d\n" "corvane depth $corvane_depth" "$c_n
   "$(echo "$c_ms / 1000" | bc -l)" "$(echo "$c_cpu / 1000" | bc -l)" "$c_nps" "$c_cps"
 printf "%-20s %12d %9.2f %9.2f %14d %14d\n" "stockfish depth $stockfish_depth" "$s_nodes" \
   "$(echo "$s_ms / 1000" | bc -l)" "$(echo "$s_cpu / 1000" | bc -l)" "$s_nps" "$s_cps"
+printf "corvane nodes per position at depth %d: %s\n" "$corvane_depth" "$c_each"
 printf "ratio corvane/stockfish (cpu): %.2f   goal: corvane >= 1500000 nodes/s\n" \
   "$(echo "$c_cps / $s_cps" | bc -l)"
