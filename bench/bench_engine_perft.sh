@@ -13,16 +13,27 @@ if [ ! -x "$corvane" ]; then
   exit 1
 fi
 
-# Runs one engine on "go perft" and prints "<nodes> <cpu seconds>". CPU time
-# (user + system) keeps the figure steady on a machine shared with builds.
+# Runs one engine on "go perft" and prints "<nodes> <cpu seconds>". The
+# engine reads its input while it counts, so "quit" is sent only after the
+# total. CPU time (user + system) keeps the figure steady on a machine shared
+# with builds.
 run_perft() {
-  local program=$1 dir out nodes cpu
+  local program=$1 dir line nodes="" ticks
   dir=$(mktemp -d)
-  out=$( { TIMEFORMAT='%3U %3S'; time (cd "$dir" && printf 'uci\nposition startpos\ngo perft %d\nquit\n' "$depth" | "$program" 2>/dev/null); } 2>"$dir/time")
-  cpu=$(awk '{ printf "%.3f", $1 + $2 }' "$dir/time")
+  coproc ENGINE { cd "$dir" && exec "$program" 2>/dev/null; }
+  printf 'uci\nposition startpos\ngo perft %d\n' "$depth" >&"${ENGINE[1]}"
+  while IFS= read -r line <&"${ENGINE[0]}"; do
+    if [[ $line == "Nodes searched: "* ]]; then
+      nodes=${line#Nodes searched: }
+      nodes=${nodes%% *}
+      break
+    fi
+  done
+  ticks=$(awk '{ print $14 + $15 }' "/proc/$ENGINE_PID/stat" 2>/dev/null || echo 0)
+  echo quit >&"${ENGINE[1]}"
+  wait "$ENGINE_PID" 2>/dev/null || true
   rm -rf "$dir"
-  nodes=$(printf '%s\n' "$out" | sed -n 's/^Nodes searched: \([0-9]*\).*/\1/p' | tail -1)
-  echo "${nodes:-0} $cpu"
+  awk -v n="${nodes:-0}" -v t="$ticks" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%s %.3f\n", n, t / hz }'
 }
 
 read -r c_nodes c_secs < <(run_perft "$corvane")

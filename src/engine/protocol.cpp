@@ -243,6 +243,43 @@ void Ponder(Engine& e) {
   ReportStatistics(e);
 }
 
+// ---------------------------------------------------------------- input
+
+// Keeps a line for the loop to execute next.
+void KeepLine(Engine& e, const char* line) {
+  strcpy(e.loop.pendingLine, line);
+  e.loop.linePending = true;
+}
+
+// The next non-empty line waiting on standard input, read without blocking;
+// false when none is waiting or a line is kept already. The end of input is
+// kept as "quit".
+bool NextWaitingLine(Engine& e, char* line) {
+  while (!e.loop.linePending && e.input.Waiting()) {
+    const int n = e.input.ReadLine(line);
+    if (n < 0)
+      KeepLine(e, "quit");
+    else if (n > 0)
+      return true;
+  }
+  return false;
+}
+
+// Reads the input while perft counts, as during a search: "isready" is
+// answered at once, any other line is kept for the loop and stops the count
+// (true).
+bool PollInputDuringPerft(Engine& e) {
+  char line[kMaxLine + 1];
+  while (NextWaitingLine(e, line)) {
+    e.out.Log("{%s}\n", line);
+    if (!strcmp(line, "isready"))
+      Reply("readyok\n");
+    else
+      KeepLine(e, line);
+  }
+  return e.loop.linePending;
+}
+
 // UCI: after "go infinite" or "go ponder" the best move waits for "stop" or
 // "ponderhit", also when the search ended by itself.
 void WaitForStop(Engine& e) {
@@ -250,8 +287,7 @@ void WaitForStop(Engine& e) {
   while (!e.loop.linePending) {
     int n = e.input.ReadLine(line);
     if (n < 0) {
-      strcpy(e.loop.pendingLine, "quit");
-      e.loop.linePending = true;
+      KeepLine(e, "quit");
       return;
     }
     e.out.Log("{%s}\n", line);
@@ -266,8 +302,7 @@ void WaitForStop(Engine& e) {
     }
     if (n == 0) continue;
     // Anything else ends the wait; it runs after the best move is given.
-    strcpy(e.loop.pendingLine, line);
-    e.loop.linePending = true;
+    KeepLine(e, line);
   }
 }
 
@@ -496,7 +531,10 @@ void SetSideToMove(Engine& e, int side) {
 void PrintPerft(Engine& e, const char* depthText) {
   long depth = 0;
   if (!NumberArgument(e.out, "perft", depthText, 1, kMaxPerftDepth, &depth)) return;
-  Reply("%s", FormatPerftDivide(PerftDivide(e.position, int(depth))).c_str());
+  // A long count can be stopped like a search.
+  const PerftDivision division =
+      PerftDivide(e.position, int(depth), [&e] { return PollInputDuringPerft(e); });
+  Reply("%s", FormatPerftDivide(division).c_str());
 }
 
 void UciGo(Engine& e, const Words& w) {
@@ -730,20 +768,8 @@ void InitTablebasesFrom(Engine& e, const char* directories) {
 }
 
 void PollInputDuringSearch(Engine& e) {
-  if (e.loop.linePending) {
-    e.search.abort = true;
-    return;
-  }
   char line[kMaxLine + 1];
-  while (e.input.Waiting()) {
-    int n = e.input.ReadLine(line);
-    if (n < 0) {
-      strcpy(e.loop.pendingLine, "quit");
-      e.loop.linePending = true;
-      e.search.abort = true;
-      return;
-    }
-    if (n == 0) continue;
+  while (NextWaitingLine(e, line)) {
     if (!strcmp(line, ".")) {
       ReportStatus(e);
       continue;
@@ -764,12 +790,10 @@ void PollInputDuringSearch(Engine& e) {
     } else if (w.Is(0, "isready") && e.out.protocol == kUci) {
       Reply("readyok\n");  // UCI: answered at once, the search goes on
     } else {
-      strcpy(e.loop.pendingLine, line);
-      e.loop.linePending = true;
-      e.search.abort = true;
-      return;
+      KeepLine(e, line);
     }
   }
+  if (e.loop.linePending) e.search.abort = true;
 }
 
 void ExecuteCommand(Engine& e, const char* line) {

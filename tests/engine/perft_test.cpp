@@ -63,15 +63,53 @@ TEST(Perft, ShallowCountsOfTheStandardPositions) {
 
 TEST(Perft, DivideListsEveryLegalRootMoveAndTheTotal) {
   auto p = FromFen(kInitialFen);
-  const auto lines = PerftDivide(*p, 2);
-  ASSERT_EQ(lines.size(), 20u);
+  const PerftDivision division = PerftDivide(*p, 2);
+  ASSERT_EQ(division.lines.size(), 20u);
+  EXPECT_EQ(division.rootMoves, 20);
+  EXPECT_FALSE(division.stopped);
   uint64_t total = 0;
-  for (const PerftLine& l : lines) total += l.nodes;
+  for (const PerftLine& l : division.lines) total += l.nodes;
   EXPECT_EQ(total, 400u);
-  const std::string text = FormatPerftDivide(lines);
+  const std::string text = FormatPerftDivide(division);
   EXPECT_NE(text.find("e2e4: 20\n"), std::string::npos);
   EXPECT_NE(text.find("g1f3: 20\n"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 21), "\nNodes searched: 400\n");
+}
+
+TEST(Perft, AStopRequestEndsTheCountWithTheRootMovesFinishedSoFar) {
+  // Depth 5 from the start: 4,865,609 leaves, so the question is asked a few
+  // times. The answer decides at which question the count stops.
+  struct Case {
+    int stopAtQuestion;  // 0: never
+    bool stopped;
+  } cases[] = {{0, false}, {1, true}, {3, true}};
+  auto p = FromFen(kInitialFen);
+  const std::string before = PositionToFen(*p);
+  const PerftDivision whole = PerftDivide(*p, 5);
+  for (const Case& c : cases) {
+    int questions = 0;
+    const PerftDivision d = PerftDivide(*p, 5, [&] { return ++questions == c.stopAtQuestion; });
+    EXPECT_EQ(d.stopped, c.stopped) << c.stopAtQuestion;
+    EXPECT_EQ(PositionToFen(*p), before);  // every move taken back
+    EXPECT_EQ(d.rootMoves, 20);
+    if (c.stopAtQuestion) {
+      EXPECT_EQ(questions, c.stopAtQuestion);  // not asked again after the stop
+      EXPECT_LT(d.lines.size(), 20u);
+      const std::string text = FormatPerftDivide(d);
+      EXPECT_EQ(text.find("Nodes searched"), std::string::npos) << text;
+      EXPECT_NE(text.find("\nPerft stopped: " + std::to_string(d.lines.size()) +
+                          " of 20 root moves counted\n"),
+                std::string::npos)
+          << text;
+    } else {
+      EXPECT_GE(uint64_t(questions), 4865609 / kPerftLeavesPerPoll);
+    }
+    // The moves counted before the stop have their whole counts.
+    for (size_t i = 0; i < d.lines.size(); ++i) {
+      EXPECT_EQ(d.lines[i].move, whole.lines[i].move);
+      EXPECT_EQ(d.lines[i].nodes, whole.lines[i].nodes);
+    }
+  }
 }
 
 // Parses stockfish's "go perft" output: a map per position, in order.
@@ -119,7 +157,7 @@ TEST(Perft, DivideMatchesStockfishOnRandomGamePositions) {
   for (size_t i = 0; i < fens.size(); ++i) {
     auto p = FromFen(fens[i]);
     std::map<std::string, uint64_t> ours;
-    for (const PerftLine& l : PerftDivide(*p, depths[i]))
+    for (const PerftLine& l : PerftDivide(*p, depths[i]).lines)
       ours[MoveToCoordinate(l.move, true)] = l.nodes;
     EXPECT_EQ(ours, expected[i]) << fens[i] << " depth " << depths[i];
   }

@@ -1,5 +1,5 @@
 // The command line, the configuration file and the console dialect of the
-// corvane binary.
+// corvane binary; perft counts that read their input.
 #include <string>
 #include <vector>
 
@@ -162,6 +162,49 @@ TEST(CorvaneConsole, QuietOptionSilencesLogLines) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.find("Corvane 1.0.1"), std::string::npos);
   EXPECT_NE(r.out.find("Nodes searched: 20\n"), std::string::npos);
+}
+
+TEST(CorvanePerft, ALongCountAnswersIsreadyAndEndsOnStopQuitOrEndOfInput) {
+  // Perft 8 from the start counts 84,998,978,956 leaves, hours of work: only
+  // the input read during the count can end it, as during a search.
+  struct Mode {
+    const char* name;
+    const char* setup;  // "" for the console
+    const char* count;
+  } modes[] = {{"console", "", "perft 8"}, {"uci", "uci", "go perft 8"}};
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.name);
+    auto start = [&](CorvaneSession& s) {
+      if (*m.setup) s.Send(m.setup);
+      s.Send(m.count);
+    };
+    {
+      CorvaneSession s;
+      start(s);
+      // Answered at once; the count goes on.
+      s.Send("isready");
+      s.WaitForPrefix("readyok");
+      EXPECT_EQ(s.CountPrefix("Perft stopped"), 0);
+      s.Send("stop");
+      const std::string stopped = s.WaitForPrefix("Perft stopped: ");
+      EXPECT_NE(stopped.find(" of 20 root moves counted"), std::string::npos) << stopped;
+      // The session goes on after the stop.
+      s.Send("isready");
+      s.WaitForPrefix("readyok");
+      s.Send("quit");
+      EXPECT_EQ(s.Finish(), 0);
+      EXPECT_EQ(s.CountPrefix("Nodes searched"), 0);
+      EXPECT_EQ(s.CountPrefix("bestmove"), 0);
+    }
+    for (bool quit : {true, false}) {
+      // "quit", or the end of the input, ends the process during the count.
+      CorvaneSession s;
+      start(s);
+      if (quit) s.Send("quit");
+      EXPECT_EQ(s.Finish(), 0) << (quit ? "quit" : "end of input");
+      EXPECT_EQ(s.CountPrefix("Nodes searched"), 0);
+    }
+  }
 }
 
 }  // namespace
