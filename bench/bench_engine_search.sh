@@ -17,7 +17,7 @@ positions=(
   "r1bqr1k1/pp3pbp/2np1np1/2p1p3/2P1P3/2NP1NP1/PP3PBP/R1BQR1K1 w - - 0 10"
   "r3kb1r/pp1n1ppp/2p1pn2/q4b2/2BP4/2N1PN2/PP3PPP/R1BQ1RK1 w kq - 0 9"
   "r1b2rk1/2q1bppp/p2ppn2/1p6/3NP3/1BN1B3/PPP1QPPP/R4RK1 w - - 0 12"
-  "2rq1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1PN1PNP1/PB2PPBP/R2Q1RK1 w - - 0 11"
+  "2rq1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1PN1PNP1/PB3PBP/R2Q1RK1 w - - 0 11"
   "r4rk1/1ppqbppp/p1npbn2/4p3/4P3/1NNPB3/PPPQBPPP/R4RK1 w - - 0 11"
   "r2qr1k1/1b1nbppp/p2p1n2/1pp1p3/3PP3/2P2N1P/PPBN1PP1/R1BQR1K1 w - - 0 13"
 )
