@@ -7,14 +7,11 @@
 #include <cerrno>
 #include <chrono>
 
-#include "engine_client/line_splitter.h"
-
 namespace tav {
 namespace {
 
-// Bytes read in one go before other threads get the lock again.
-constexpr std::size_t kReadChunk = 64 * 1024;
-// Bytes read per wake-up before the stop flag is looked at again.
+// Bytes read per wake-up before the stop flag is looked at again; each read
+// of at most TChildProcess::kReadChunk hands its lines over under the lock.
 constexpr std::size_t kMaxBytesPerPoll = 1024 * 1024;
 
 }  // namespace
@@ -59,7 +56,7 @@ bool TChessEngineController::Connect(const std::string& engineFileName) {
   StopReader();  // of a conversation that ended on the engine's side
 
   std::string problem;
-  ProcessPtr process = TChessEngineProcess::Start(engineFileName, problem);
+  ProcessPtr process = StartChessEngine(engineFileName, problem);
   {
     std::lock_guard<std::mutex> lock(fMutex);
     fSession.Begin();
@@ -259,26 +256,22 @@ void TChessEngineController::DeliverMessages() {
 }
 
 void TChessEngineController::ReadEngineOutput(ProcessPtr process, int wakeDescriptor) {
-  TEngineLineSplitter splitter;
-  std::vector<char> buffer(kReadChunk);
   std::vector<TEngineLine> lines;
-  const int output = process->OutputDescriptor();
   while (!fStopReader) {
-    pollfd waitFor[2] = {{output, POLLIN, 0}, {wakeDescriptor, POLLIN, 0}};
+    pollfd waitFor[2] = {{process->Descriptor(TChildProcess::Stream::kOutput), POLLIN, 0},
+                         {wakeDescriptor, POLLIN, 0}};
     poll(waitFor, 2, fOptions.PollMs);
     // Drain what is there without blocking; a flood yields after a while.
     std::size_t taken = 0;
     while (!fStopReader && taken < kMaxBytesPerPoll) {
-      const ssize_t n = read(output, buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno == EAGAIN) break;
-      if (n <= 0) {
-        EngineLost(process, n == 0 ? 0 : errno);
+      lines.clear();
+      const TChildProcess::TRead read = process->ReadLines(lines);
+      if (read.ended) {
+        EngineLost(process, read.error);
         return;
       }
-      taken += static_cast<std::size_t>(n);
-      lines.clear();
-      splitter.Feed(buffer.data(), static_cast<std::size_t>(n), lines);
+      if (read.bytes == 0) break;
+      taken += read.bytes;
       {
         std::lock_guard<std::mutex> lock(fMutex);
         if (fProcess != process) return;  // the conversation is being ended

@@ -113,7 +113,7 @@ class TChessEngineController {
   void DeliverMessages();
 
  private:
-  using ProcessPtr = std::shared_ptr<TChessEngineProcess>;
+  using ProcessPtr = std::shared_ptr<TChildProcess>;
   void Report(const std::string& message);  // with fMutex held
   void SendLine(const std::string& command);
   void EndConversation(bool abortConnection);

@@ -29,4 +29,15 @@ void TEngineLineSplitter::Feed(const char* data, std::size_t size,
   }
 }
 
+void TEngineLineSplitter::Finish(std::vector<TEngineLine>& lines) {
+  if (fDiscarding > 0) {
+    lines.push_back({std::string(), fDiscarding});
+  } else if (!fPending.empty()) {
+    if (fPending.back() == '\r') fPending.pop_back();
+    lines.push_back({std::move(fPending), 0});
+  }
+  fPending.clear();
+  fDiscarding = 0;
+}
+
 }  // namespace tav

@@ -1,5 +1,5 @@
 #pragma once
-// Cuts the byte stream an engine writes into lines.
+// Cuts the byte stream an engine (or any child process) writes into lines.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -23,6 +23,9 @@ class TEngineLineSplitter {
   // waits for the next call. A line longer than the limit is dropped alone,
   // without being held in memory, and reading resumes after its line feed.
   void Feed(const char* data, std::size_t size, std::vector<TEngineLine>& lines);
+  // At the end of the stream: text after the last line feed (or an overlong
+  // line it was dropping) comes as a last line.
+  void Finish(std::vector<TEngineLine>& lines);
 
  private:
   std::size_t fMaxLineLength;

@@ -1,8 +1,10 @@
 #pragma once
 // Helpers of the engine client tests: fixture engines, waiting for a
-// condition with a generous time-out, and looking for processes left behind.
+// condition with a generous time-out, reading a child to its end, and
+// looking for processes and descriptors left behind.
 #include <signal.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <thread>
 
 #include "core/interfaces.h"
+#include "engine_client/child_process.h"
 #include "support.h"
 
 namespace tav::test {
@@ -59,6 +62,29 @@ inline bool GroupHasLiveProcess(pid_t group) {
 
 inline bool NoEngineLeft(pid_t pid) {
   return pid > 0 && WaitUntil([&] { return ProcessGone(pid) && !GroupHasLiveProcess(pid); }, 5000);
+}
+
+// This process has no child left, not even one waiting to be reaped.
+inline bool NoChildren() {
+  return waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
+}
+
+inline int OpenDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// Everything the child writes to its output until it closes it.
+inline std::string ReadToEnd(TChildProcess& child) {
+  std::string text;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    child.WaitForOutput(100);
+    if (child.ReadBytes(TChildProcess::Stream::kOutput, text).ended) return text;
+  }
+  ADD_FAILURE() << "child output did not end";
+  return text;
 }
 
 class FixedClock : public Clock {

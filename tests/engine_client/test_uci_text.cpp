@@ -8,12 +8,15 @@
 namespace tav::test {
 namespace {
 
-std::vector<TEngineLine> Split(const std::string& text, size_t chunk, size_t maxLine = 64) {
+// atEnd: the stream ends after the text.
+std::vector<TEngineLine> Split(const std::string& text, size_t chunk, size_t maxLine = 64,
+                               bool atEnd = false) {
   TEngineLineSplitter splitter(maxLine);
   std::vector<TEngineLine> lines;
   for (size_t i = 0; i < text.size(); i += chunk) {
     splitter.Feed(text.data() + i, std::min(chunk, text.size() - i), lines);
   }
+  if (atEnd) splitter.Finish(lines);
   return lines;
 }
 
@@ -29,7 +32,11 @@ std::string Show(const std::vector<TEngineLine>& lines) {
 TEST(EngineLineSplitter, LinesComeWholeHoweverTheBytesArrive) {
   const std::string text = "uciok\r\nid author A\rB\n\nreadyok\r\r\nbestmove e2e4\npartial";
   const std::string expected = "[uciok][id author A\rB][][readyok\r][bestmove e2e4]";
-  for (size_t chunk : {1, 2, 3, 7, 100}) EXPECT_EQ(Show(Split(text, chunk)), expected) << chunk;
+  for (size_t chunk : {1, 2, 3, 7, 100}) {
+    EXPECT_EQ(Show(Split(text, chunk)), expected) << chunk;
+    EXPECT_EQ(Show(Split(text, chunk, 64, true)), expected + "[partial]") << chunk;
+  }
+  EXPECT_EQ(Show(Split("done\n", 3, 64, true)), "[done]");
 }
 
 TEST(EngineLineSplitter, AnOverlongLineIsDroppedAloneAndReadingResumesAfterIt) {
@@ -39,6 +46,7 @@ TEST(EngineLineSplitter, AnOverlongLineIsDroppedAloneAndReadingResumesAfterIt) {
     EXPECT_EQ(Show(Split(text, chunk, 8)),
               "[before]<1000 dropped>[after][12345678]<9 dropped>[last]")
         << chunk;
+    EXPECT_EQ(Show(Split("ok\n" + big, chunk, 8, true)), "[ok]<1000 dropped>") << chunk;
   }
 }
 
