@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # A short gauntlet of corvane against Debian's fairymax and phalanx (xboard)
 # and stockfish limited to a few UCI_Elo levels, refereed by our own match
-# runner (tools/match, built here against the project's chess rules).
+# runner (tools/match, built as the match target against the project's chess
+# rules).
 # GAUNTLET_GAMES games per opponent (default 10), time control GAUNTLET_TC
 # (default 10+0.1 seconds).
 set -euo pipefail
 build=${1:-build/release}
-here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$build" && pwd)
 corvane=$build/src/engine/corvane
 games=${GAUNTLET_GAMES:-10}
@@ -14,15 +14,9 @@ tc=${GAUNTLET_TC:-10+0.1}
 levels=${GAUNTLET_ELO_LEVELS:-"1500 2000 2500"}
 stockfish=$(command -v stockfish || echo /usr/games/stockfish)
 [ -x "$corvane" ] || { echo "no corvane in $build"; exit 1; }
-[ -f "$build/src/core/libtav_core.a" ] || { echo "no tav_core in $build"; exit 1; }
 
-mkdir -p "$build/tools"
+cmake --build "$build" --target match >/dev/null
 match=$build/tools/match
-if [ ! -x "$match" ] || [ "$here/tools/match/match.cpp" -nt "$match" ] ||
-   [ "$build/src/core/libtav_core.a" -nt "$match" ]; then
-  g++ -std=c++20 -O2 -I "$here/src" "$here/tools/match/match.cpp" \
-    "$build/src/core/libtav_core.a" -o "$match"
-fi
 
 engines=("uci:corvane:$corvane"
          "xboard:fairymax:/usr/games/fairymax"

@@ -292,6 +292,8 @@ bool TChildProcess::WaitForExit(int waitMs) {
 }
 
 TChildProcess::Ending TChildProcess::Finish(int quitWaitMs, int terminateWaitMs) {
+  // Once reaped, the process id and its group id may belong to others.
+  if (fFinished) return fEnding;
   fFinished = true;
   CloseInput();
   Ending ending = Ending::kExited;
@@ -318,6 +320,7 @@ TChildProcess::Ending TChildProcess::Finish(int quitWaitMs, int terminateWaitMs)
   }
   CloseDescriptor(fOutput);
   CloseDescriptor(fErrors);
+  fEnding = ending;
   return ending;
 }
 

@@ -94,7 +94,8 @@ class TChildProcess {
   // write cannot block it, and waits up to quitWaitMs for it to exit; then
   // SIGTERM on the process group and up to terminateWaitMs more; then
   // SIGKILL. Whatever is left in the group once the child has exited is
-  // killed too, and the child is reaped. Read what is wanted first; call once.
+  // killed too, and the child is reaped. Read what is wanted first. A second
+  // call only returns the first one's answer.
   Ending Finish(int quitWaitMs, int terminateWaitMs);
   // After Finish: the exit status, or 128 + the number of the signal that
   // ended the child.
@@ -118,6 +119,7 @@ class TChildProcess {
   std::vector<char> fBuffer;
   std::size_t fDrained = 0;
   bool fFinished = false;
+  Ending fEnding = Ending::kExited;
   int fExitCode = -1;
 };
 

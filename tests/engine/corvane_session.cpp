@@ -1,21 +1,20 @@
 #include "corvane_session.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
+#include <chrono>
 #include <sstream>
 
 #include "support.h"
 
-extern char** environ;
-
 namespace tav::test {
+namespace {
+
+// Longest wait for room in corvane's input (a failure guard only).
+constexpr int kWriteWaitMs = 120 * 1000;
+
+}  // namespace
 
 std::filesystem::path CorvanePath() {
   return BinaryDir() / "src" / "engine" / "corvane";
@@ -23,95 +22,37 @@ std::filesystem::path CorvanePath() {
 
 CorvaneSession::CorvaneSession(const std::vector<std::string>& args,
                                const std::filesystem::path& workDir) {
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) {
-    ADD_FAILURE() << "pipe failed";
+  TChildOptions options;
+  options.arguments = {CorvanePath().string()};
+  options.arguments.insert(options.arguments.end(), args.begin(), args.end());
+  options.folder = workDir.string();
+  options.errors = TChildOptions::Errors::kSeparate;
+  fProcess = TChildProcess::Start(options);
+  if (!fProcess) {
+    ADD_FAILURE() << "cannot start " << options.arguments[0];
     return;
   }
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-  if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&fa, workDir.c_str());
-  std::string path = CorvanePath().string();
-  std::vector<std::string> argv = {path};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargs;
-  for (auto& a : argv) cargs.push_back(a.data());
-  cargs.push_back(nullptr);
-  int rc = posix_spawn(&fPid, path.c_str(), &fa, nullptr, cargs.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  fIn = in[1];
-  fOut = out[0];
-  fErr = err[0];
-  signal(SIGPIPE, SIG_IGN);
-  fcntl(fOut, F_SETFL, O_NONBLOCK);
-  fcntl(fErr, F_SETFL, O_NONBLOCK);
-  if (rc != 0) {
-    fPid = -1;
-    ADD_FAILURE() << "cannot start " << path;
-  }
+  fOutputOpen = fErrorsOpen = true;
 }
 
-CorvaneSession::~CorvaneSession() {
-  if (fPid > 0 && fStatus < 0) {
-    kill(fPid, SIGKILL);
-    waitpid(fPid, nullptr, 0);
-  }
-  if (fIn >= 0) close(fIn);
-  if (fOut >= 0) close(fOut);
-  if (fErr >= 0) close(fErr);
-}
+CorvaneSession::~CorvaneSession() = default;
 
 void CorvaneSession::Send(const std::string& line) {
-  if (fIn < 0) return;
-  std::string text = line + "\n";
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fIn, text.data() + done, text.size() - done);
-    if (n <= 0) return;
-    done += size_t(n);
-  }
+  if (fProcess) fProcess->WriteLine(line, kWriteWaitMs);
 }
 
 bool CorvaneSession::ReadSome(int timeoutMs) {
-  pollfd fds[2];
-  int n = 0, outIndex = -1, errIndex = -1;
-  if (fOut >= 0) fds[outIndex = n++] = {fOut, POLLIN, 0};
-  if (fErr >= 0) fds[errIndex = n++] = {fErr, POLLIN, 0};
-  if (n == 0) return false;
-  if (poll(fds, nfds_t(n), timeoutMs) <= 0) return fOut >= 0;
-  char buf[65536];
-  if (errIndex >= 0 && fds[errIndex].revents) {
-    ssize_t k = read(fErr, buf, sizeof buf);
-    if (k > 0) {
-      fErrors.append(buf, size_t(k));
-    } else if (k == 0 || errno != EAGAIN) {
-      close(fErr);
-      fErr = -1;
-    }
+  if (!fOutputOpen && !fErrorsOpen) return false;
+  fProcess->WaitForOutput(timeoutMs);
+  if (fErrorsOpen) {
+    fErrorsOpen = !fProcess->ReadBytes(TChildProcess::Stream::kErrors, fErrors).ended;
   }
-  if (outIndex >= 0 && fds[outIndex].revents) {
-    ssize_t k = read(fOut, buf, sizeof buf);
-    if (k > 0) {
-      fPartial.append(buf, size_t(k));
-      size_t nl;
-      while ((nl = fPartial.find('\n')) != std::string::npos) {
-        fLines.push_back(fPartial.substr(0, nl));
-        fPartial.erase(0, nl + 1);
-      }
-    } else if (k == 0 || errno != EAGAIN) {
-      if (!fPartial.empty()) fLines.push_back(fPartial);
-      fPartial.clear();
-      close(fOut);
-      fOut = -1;
-    }
+  if (fOutputOpen) {
+    std::vector<TEngineLine> lines;
+    fOutputOpen = !fProcess->ReadLines(lines).ended;
+    for (TEngineLine& line : lines) fLines.push_back(std::move(line.text));
   }
-  return fOut >= 0;
+  return fOutputOpen;
 }
 
 std::string CorvaneSession::WaitFor(const std::function<bool(const std::string&)>& test,
@@ -142,30 +83,22 @@ int CorvaneSession::CountPrefix(const std::string& prefix, size_t from) const {
 }
 
 int CorvaneSession::Finish(int limitSeconds) {
-  if (fIn >= 0) {
-    close(fIn);
-    fIn = -1;
-  }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
-  while (fOut >= 0 && std::chrono::steady_clock::now() < deadline) ReadSome(100);
-  if (fPid <= 0) return -1;
-  int status = 0;
-  while (waitpid(fPid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ADD_FAILURE() << "corvane did not end";
-      kill(fPid, SIGKILL);
-      waitpid(fPid, &status, 0);
-      break;
-    }
-    usleep(10000);
-  }
-  fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  while (fErr >= 0 && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5))
+  if (!fProcess) return -1;
+  fProcess->CloseInput();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+  while ((fOutputOpen || fErrorsOpen) && std::chrono::steady_clock::now() < deadline) {
     ReadSome(100);
+  }
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  if (fProcess->Finish(std::max(0, static_cast<int>(left.count())), 0) !=
+      TChildProcess::Ending::kExited) {
+    ADD_FAILURE() << "corvane did not end";
+  }
   // Sanitizer builds report faults on standard error and may carry on.
   EXPECT_EQ(fErrors.find("runtime error"), std::string::npos) << fErrors;
   EXPECT_EQ(fErrors.find("Sanitizer"), std::string::npos) << fErrors;
-  return fStatus;
+  return fProcess->ExitCode();
 }
 
 std::vector<std::string> StockfishLegalMoves(const std::string& stockfish, const std::string& fen) {

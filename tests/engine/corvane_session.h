@@ -1,13 +1,13 @@
 #pragma once
 // A running corvane process driven line by line over pipes, for protocol
 // tests that must see a reply before sending the next command.
-#include <sys/types.h>
-
-#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "engine_client/child_process.h"
 
 namespace tav::test {
 
@@ -30,20 +30,20 @@ class CorvaneSession {
   const std::vector<std::string>& Lines() const { return fLines; }
   // Lines read since the given index that start with the prefix.
   int CountPrefix(const std::string& prefix, size_t from = 0) const;
-  // Closes standard input and waits for the exit status (128 + signal when
-  // killed); reads the remaining output.
+  // Closes standard input, reads the remaining output and waits for the
+  // exit status (128 + signal when killed).
   int Finish(int limitSeconds = 120);
   const std::string& Errors() const { return fErrors; }
 
  private:
+  // Waits up to timeoutMs for output and reads what came; false once the
+  // output has ended.
   bool ReadSome(int timeoutMs);
-  pid_t fPid = -1;
-  int fIn = -1, fOut = -1, fErr = -1;
-  std::string fPartial;
+  std::unique_ptr<TChildProcess> fProcess;
+  bool fOutputOpen = false, fErrorsOpen = false;
   std::string fErrors;
   std::vector<std::string> fLines;
   size_t fScanned = 0;
-  int fStatus = -1;
 };
 
 // Legal moves of a position in coordinates, from Debian's stockfish.

@@ -15,21 +15,16 @@
 // are sent with setoption ("rating=N" is not sent; it states a known
 // strength). The first engine plays every other one, each opening with both
 // colours.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <deque>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,12 +32,13 @@
 #include "core/fen.h"
 #include "core/notation.h"
 #include "core/parser.h"
-
-extern char** environ;
+#include "engine_client/child_process.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using tav::TChildOptions;
+using tav::TChildProcess;
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
@@ -81,86 +77,45 @@ class Engine {
 
   bool Start() {
     Stop();
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC)) return false;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    TChildOptions options;
+    options.arguments = fConfig.argv;
+    options.searchPath = true;
     // Engines that write learning or log files write them in a scratch folder.
-    posix_spawn_file_actions_addchdir_np(&fa, "/tmp");
-    std::vector<char*> args;
-    for (auto& a : fConfig.argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    int rc = posix_spawnp(&fPid, args[0], &fa, &attr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&attr);
-    close(in[0]);
-    close(out[1]);
-    fIn = in[1];
-    fOut = out[0];
-    fcntl(fOut, F_SETFL, O_NONBLOCK);
-    fBuffer.clear();
-    if (rc != 0) {
-      fPid = -1;
-      return false;
-    }
+    options.folder = "/tmp";
+    options.errors = TChildOptions::Errors::kDiscarded;
+    fProcess = TChildProcess::Start(options);
+    fLines.clear();
+    if (!fProcess) return false;
     return fConfig.uci ? StartUci() : StartXboard();
   }
 
   void Stop() {
-    if (fPid > 0) {
-      Send(fConfig.uci ? "quit" : "quit");
-      int64_t until = NowMs() + 500;
-      int status;
-      while (waitpid(fPid, &status, WNOHANG) == 0 && NowMs() < until) usleep(10000);
-      if (waitpid(fPid, &status, WNOHANG) == 0) {
-        kill(-fPid, SIGKILL);
-        waitpid(fPid, &status, 0);
-      }
-    }
-    if (fIn >= 0) close(fIn);
-    if (fOut >= 0) close(fOut);
-    fPid = -1;
-    fIn = fOut = -1;
+    if (!fProcess) return;
+    Send("quit");
+    fProcess->Finish(500, 0);
+    fProcess.reset();
   }
 
   void Send(const std::string& line) {
-    if (fIn < 0) return;
-    std::string text = line + "\n";
-    size_t done = 0;
-    while (done < text.size()) {
-      ssize_t n = write(fIn, text.data() + done, text.size() - done);
-      if (n <= 0) return;
-      done += size_t(n);
-    }
+    if (fProcess) fProcess->WriteLine(line, kWriteWaitMs);
   }
 
   // Next line before the deadline; false on timeout or end of output.
   bool ReadLine(std::string& line, int64_t deadlineMs) {
     for (;;) {
-      size_t nl = fBuffer.find('\n');
-      if (nl != std::string::npos) {
-        line = fBuffer.substr(0, nl);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        fBuffer.erase(0, nl + 1);
+      if (!fLines.empty()) {
+        line = std::move(fLines.front());
+        fLines.pop_front();
         return true;
       }
-      if (fOut < 0) return false;
+      if (!fProcess) return false;
       int64_t wait = deadlineMs - NowMs();
       if (wait <= 0) return false;
-      pollfd p = {fOut, POLLIN, 0};
-      if (poll(&p, 1, int(std::min<int64_t>(wait, 1000))) <= 0) continue;
-      char buf[65536];
-      ssize_t n = read(fOut, buf, sizeof buf);
-      if (n > 0)
-        fBuffer.append(buf, size_t(n));
-      else if (n == 0 || (errno != EAGAIN && errno != EINTR))
-        return false;
+      fProcess->WaitForOutput(int(std::min<int64_t>(wait, 1000)));
+      std::vector<tav::TEngineLine> lines;
+      const TChildProcess::TRead read = fProcess->ReadLines(lines);
+      for (tav::TEngineLine& l : lines) fLines.push_back(std::move(l.text));
+      if (read.ended && fLines.empty()) return false;
     }
   }
 
@@ -280,10 +235,12 @@ class Engine {
     return WaitFor("pong " + std::to_string(fPingCount), NowMs() + 10000);
   }
 
+  // Longest wait for room in an engine's input.
+  static constexpr int kWriteWaitMs = 10000;
+
   EngineConfig fConfig;
-  pid_t fPid = -1;
-  int fIn = -1, fOut = -1;
-  std::string fBuffer;
+  std::unique_ptr<TChildProcess> fProcess;
+  std::deque<std::string> fLines;  // read and not yet taken
   bool fPing = false;
   int fPingCount = 0;
   bool fStarted = false;
@@ -379,9 +336,9 @@ GameResult PlayGame(Engine& white, Engine& black, const std::string& opening, do
     if (text.empty()) {
       result.whiteScore = lossScore;
       result.reason =
-          e.Config().name + (claim.empty()
-                               ? (clock[side] < -marginMs ? " lost on time" : " stopped answering")
-                               : " resigned or failed: " + claim);
+          e.Config().name +
+          (claim.empty() ? (clock[side] < -marginMs ? " lost on time" : " stopped answering")
+                         : " resigned or failed: " + claim);
       if (claim.empty()) e.Start();  // it may still be thinking
       break;
     }
