@@ -2,26 +2,6 @@
 
 namespace tav {
 
-namespace {
-
-bool IsContinuationByte(unsigned char c) {
-  return (c & 0xC0) == 0x80;
-}
-
-// Decodes one code point at text[i], advancing i; malformed bytes read as
-// themselves.
-char32_t NextCodePoint(const std::string& text, std::size_t& i) {
-  const unsigned char c = text[i++];
-  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-  char32_t cp = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : extra == 1 ? (c & 0x1F) : c;
-  while (extra-- > 0 && i < text.size() && IsContinuationByte(text[i])) {
-    cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-  }
-  return cp;
-}
-
-}  // namespace
-
 std::string ThousandsSeparated(std::int64_t value) {
   const bool negative = value < 0;
   // Digits of the magnitude without overflow for the lowest value.
@@ -43,7 +23,7 @@ bool IsFileNameCharacterAllowed(char32_t c) {
 bool IsValidFileName(const std::string& name) {
   if (name.empty()) return false;
   for (std::size_t i = 0; i < name.size();) {
-    if (!IsFileNameCharacterAllowed(NextCodePoint(name, i))) return false;
+    if (!IsFileNameCharacterAllowed(DecodeUtf8Character(name, i))) return false;
   }
   return true;
 }
@@ -61,51 +41,92 @@ std::string TagText(const std::string& line) {
 std::string CutToCharacters(const std::string& text, std::size_t maxCharacters) {
   std::size_t i = 0;
   for (std::size_t count = 0; i < text.size() && count < maxCharacters; ++count) {
-    NextCodePoint(text, i);
+    DecodeUtf8Character(text, i);
   }
   return text.substr(0, i);
 }
 
 std::size_t CharacterCount(const std::string& text) {
   std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++count) NextCodePoint(text, i);
+  for (std::size_t i = 0; i < text.size(); ++count) DecodeUtf8Character(text, i);
   return count;
-}
-
-std::u32string DecodeUtf8(const std::string& text) {
-  std::u32string out;
-  for (std::size_t i = 0; i < text.size();) out += NextCodePoint(text, i);
-  return out;
 }
 
 char32_t FirstCharacter(const std::string& text) {
   std::size_t i = 0;
-  return text.empty() ? 0 : NextCodePoint(text, i);
+  return text.empty() ? 0 : DecodeUtf8Character(text, i);
+}
+
+// ---- UTF-8 ----
+
+bool IsUtf8ContinuationByte(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
+char32_t DecodeUtf8Character(std::string_view text, std::size_t& i, bool* wellFormed) {
+  const auto c = static_cast<unsigned char>(text[i++]);
+  const int wanted = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;  // continuation bytes
+  char32_t cp = wanted == 3 ? (c & 0x07) : wanted == 2 ? (c & 0x0F) : wanted == 1 ? (c & 0x1F) : c;
+  int taken = 0;
+  while (taken < wanted && i < text.size() && IsUtf8ContinuationByte(text[i])) {
+    cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
+    ++taken;
+  }
+  if (wellFormed) {
+    // 0xC0 and 0xC1 only start overlong forms; above 0xF4 lies beyond U+10FFFF.
+    *wellFormed =
+        c < 0x80 ||
+        (c >= 0xC2 && c <= 0xF4 && taken == wanted && !(wanted == 2 && cp < 0x800) &&
+         !(wanted == 3 && (cp < 0x10000 || cp > 0x10FFFF)) && !(cp >= 0xD800 && cp <= 0xDFFF));
+  }
+  return cp;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  bool wellFormed = true;
+  for (std::size_t i = 0; i < bytes.size() && wellFormed;) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;  // most text is ASCII
+    } else {
+      DecodeUtf8Character(bytes, i, &wellFormed);
+    }
+  }
+  return wellFormed;
+}
+
+std::u32string DecodeUtf8(const std::string& text) {
+  std::u32string out;
+  for (std::size_t i = 0; i < text.size();) out += DecodeUtf8Character(text, i);
+  return out;
 }
 
 std::string EncodeUtf8(char32_t c) {
   std::string out;
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
+  AppendUtf8(out, c);
   return out;
 }
 
 std::string EncodeUtf8(const std::u32string& text) {
   std::string out;
-  for (char32_t c : text) out += EncodeUtf8(c);
+  for (char32_t c : text) AppendUtf8(out, c);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tav {
 
@@ -21,11 +22,25 @@ std::string TagText(const std::string& line);
 std::string CutToCharacters(const std::string& text, std::size_t maxCharacters);
 // Number of characters (code points) of UTF-8 text.
 std::size_t CharacterCount(const std::string& text);
-// UTF-8 <-> code points; malformed bytes decode as themselves.
+// The first character of UTF-8 text, 0 for empty text.
+char32_t FirstCharacter(const std::string& text);
+
+// ---- the program's UTF-8 codec ----
+// True for the bytes that continue a UTF-8 sequence (10xxxxxx).
+bool IsUtf8ContinuationByte(unsigned char c);
+// Decodes the character at text[i] (i < text.size()) and moves i past it.
+// Malformed bytes are read leniently: a lead byte takes the continuation
+// bytes that follow it, up to its length; a stray continuation byte reads as
+// itself. wellFormed, when given, tells whether the character was complete,
+// well-formed UTF-8 (no overlong form, no surrogate, nothing above U+10FFFF).
+char32_t DecodeUtf8Character(std::string_view text, std::size_t& i, bool* wellFormed = nullptr);
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, char32_t c);
+// True when all the bytes are well-formed UTF-8.
+bool IsValidUtf8(std::string_view bytes);
+// UTF-8 <-> code points, decoding leniently as above.
 std::u32string DecodeUtf8(const std::string& text);
 std::string EncodeUtf8(const std::u32string& text);
 std::string EncodeUtf8(char32_t c);
-// The first character of UTF-8 text, 0 for empty text.
-char32_t FirstCharacter(const std::string& text);
 
 }  // namespace tav

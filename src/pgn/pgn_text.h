@@ -7,10 +7,6 @@
 
 namespace tav::pgn {
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, no
-// surrogates, nothing above U+10FFFF).
-bool IsValidUtf8(std::string_view bytes);
-
 // PGN bytes as UTF-8: kept when they are valid UTF-8, otherwise read as
 // Windows-1252 and converted.
 std::string PGNBytesToUtf8(std::string_view bytes);

@@ -177,5 +177,34 @@ TEST(Utils, TextHelpers) {
   EXPECT_EQ(EncodeUtf8(DecodeUtf8("Кр é ♔")), "Кр é ♔");
 }
 
+TEST(Utils, Utf8IsCheckedStrictlyAndDecodedLeniently) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+    std::u32string decoded;
+  } cases[] = {
+      {"a\xC3\xA9\xE2\x82\xAC", true, U"aé€"},
+      {"\xF0\x9F\x98\x80", true, U"\U0001F600"},
+      {"\xF4\x8F\xBF\xBF", true, U"\U0010FFFF"},
+      {"\xF4\x90\x80\x80", false, {char32_t{0x110000}}},  // above U+10FFFF
+      {"\xC0\xAF", false, U"/"},                          // overlong form
+      {"\xE0\x80\xAF", false, U"/"},                      // overlong form
+      {"\xED\xA0\x80", false, U"\xD800"},                 // surrogate
+      {"\x80x", false, U"\x80x"},                 // a stray continuation byte reads as itself
+      {"\xC3(", false, std::u32string{3, U'('}},  // cut short
+      {"\xE2\x82", false, U"\x82"},               // cut short at the end
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+    EXPECT_EQ(DecodeUtf8(c.bytes), c.decoded) << c.bytes;
+  }
+  // The edges of each encoded length.
+  for (std::uint32_t c : {0x7Fu, 0x80u, 0x7FFu, 0x800u, 0xFFFFu, 0x10000u, 0x10FFFFu}) {
+    const std::string bytes = EncodeUtf8(char32_t{c});
+    EXPECT_TRUE(IsValidUtf8(bytes)) << std::hex << c;
+    EXPECT_EQ(DecodeUtf8(bytes), std::u32string(1, char32_t{c})) << std::hex << c;
+  }
+}
+
 }  // namespace
 }  // namespace tav

@@ -1,3 +1,4 @@
+#include "core/utils.h"
 #include "pgn/pgn_header.h"
 #include "pgn/pgn_text.h"
 #include "support.h"
@@ -21,8 +22,6 @@ TEST(PGNText, Utf8IsKeptAndOtherBytesAreReadAsWindows1252) {
     EXPECT_EQ(PGNBytesToUtf8(c.in), c.out) << c.in;
     EXPECT_TRUE(IsValidUtf8(PGNBytesToUtf8(c.in)));
   }
-  EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80"));  // above U+10FFFF
-  EXPECT_TRUE(IsValidUtf8("\xF0\x9F\x98\x80"));
 }
 
 TEST(PGNText, UpperCaseCoversLatinLetters) {
