@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/fen.h"
 #include "engine_client/child_process.h"
 
 namespace tav::test {
@@ -64,6 +65,13 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   fs::remove_all(fPath, ec);
+}
+
+ChessBoardType Fen(const std::string& text) {
+  ChessBoardType board;
+  std::string reason;
+  EXPECT_TRUE(MakeBoardFromEPD(text, board, &reason)) << text << ": " << reason;
+  return board;
 }
 
 std::string ReadFile(const fs::path& path) {

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the test suites: oracles, temporary folders, child
-// processes and a scripted Prompts fake.
+// processes, positions from FEN and a scripted Prompts fake.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/board.h"
 #include "core/interfaces.h"
 
 namespace tav::test {
@@ -54,7 +55,10 @@ struct RunResult {
 
 // Runs a program (no shell) with the given arguments and optional input.
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& input = "",
-              int timeoutSeconds = 120);
+                     int timeoutSeconds = 120);
+
+// The board of a FEN text that must be accepted (a failure of the test otherwise).
+ChessBoardType Fen(const std::string& text);
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& text);

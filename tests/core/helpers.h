@@ -1,24 +1,15 @@
 #pragma once
-// Shared by the chess core tests: positions from FEN and seeded random games
-// played by the parser.
+// Shared by the chess core tests: seeded random games played by the parser.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "core/fen.h"
 #include "core/parser.h"
+#include "support.h"
 
 namespace tav::test {
-
-// The board of a FEN text that must be accepted.
-inline ChessBoardType Fen(const std::string& text) {
-  ChessBoardType b;
-  std::string reason;
-  EXPECT_TRUE(MakeBoardFromEPD(text, b, &reason)) << text << ": " << reason;
-  return b;
-}
 
 struct PlayedGame {
   std::vector<ChessBoardType> boards;  // the start position and one per ply

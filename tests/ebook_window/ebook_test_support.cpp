@@ -110,13 +110,6 @@ std::vector<std::string> StoredCandidates(const std::string& file, const ChessBo
   return moves;
 }
 
-ChessBoardType Fen(const std::string& fen) {
-  ChessBoardType board;
-  std::string reason;
-  EXPECT_TRUE(MakeBoardFromEPD(fen, board, &reason)) << fen << ": " << reason;
-  return board;
-}
-
 ChessBoardType After(const std::vector<std::string>& moves) {
   TChessParser parser;
   for (const std::string& m : moves) EXPECT_TRUE(parser.PlayMove(m)) << m;

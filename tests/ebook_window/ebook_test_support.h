@@ -92,8 +92,6 @@ void Play(TEbookController& c, const std::vector<std::string>& moves);
 std::vector<std::string> RowTexts(const TEbookController& c);
 // The stored candidate moves of a position, in stored order, read from the file.
 std::vector<std::string> StoredCandidates(const std::string& file, const ChessBoardType& board);
-// A board from FEN text (must be valid).
-ChessBoardType Fen(const std::string& fen);
 // The board after these moves from the initial position.
 ChessBoardType After(const std::vector<std::string>& moves);
 

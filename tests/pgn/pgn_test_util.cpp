@@ -39,6 +39,12 @@ TPGNImportSummary Ebook::ImportFile(const std::filesystem::path& pgn, TPGNImport
   return importer.Summary();
 }
 
+TPGNImportOptions NoHeaderLines() {
+  TPGNImportOptions o;
+  o.ImportPutGameHeaderInLastPositionComment = false;
+  return o;
+}
+
 ChessBoardType BoardAfter(const std::string& line, const std::string& fen) {
   ChessBoardType board = InitialBoard();
   if (!fen.empty()) {

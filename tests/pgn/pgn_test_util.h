@@ -86,6 +86,9 @@ class Ebook {
   int fFiles = 0;
 };
 
+// Import options that leave the game header out of the last position's comment.
+TPGNImportOptions NoHeaderLines();
+
 // The board after SAN moves from a FEN (the initial position when empty);
 // fails the test on an illegal move.
 ChessBoardType BoardAfter(const std::string& line, const std::string& fen = "");

@@ -14,13 +14,8 @@ using tav::test::ReadFile;
 using tav::test::WriteFile;
 using test::BoardAfter;
 using test::Ebook;
+using test::NoHeaderLines;
 using test::RecordingProgress;
-
-TPGNImportOptions NoHeaderLines() {
-  TPGNImportOptions o;
-  o.ImportPutGameHeaderInLastPositionComment = false;
-  return o;
-}
 
 const std::string kPlainHeader =
     "\n[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n[White \"?\"]\n"

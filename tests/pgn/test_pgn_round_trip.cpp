@@ -11,14 +11,9 @@ namespace {
 using tav::test::Fixture;
 using tav::test::RunProgram;
 using test::Ebook;
+using test::NoHeaderLines;
 using test::RecordingProgress;
 using test::TreeView;
-
-TPGNImportOptions NoHeaderLines() {
-  TPGNImportOptions o;
-  o.ImportPutGameHeaderInLastPositionComment = false;
-  return o;
-}
 
 // The opening file that Debian's pgn-extract ships, or "".
 std::string PgnExtractOpenings() {

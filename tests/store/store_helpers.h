@@ -2,19 +2,11 @@
 // Small helpers shared by the ebook store tests.
 #include <string>
 
-#include "core/fen.h"
 #include "store/book45.h"
 #include "store/sqlite.h"
 #include "support.h"
 
 namespace tav::test {
-
-inline ChessBoardType Fen(const std::string& text) {
-  ChessBoardType board;
-  std::string reason;
-  if (!MakeBoardFromEPD(text, board, &reason)) ADD_FAILURE() << text << ": " << reason;
-  return board;
-}
 
 // A new ebook file at path, made by the store itself.
 inline std::string NewEbook(const std::filesystem::path& path) {
