@@ -120,7 +120,7 @@ int RunInfo(const std::vector<std::string>& args) {
 std::vector<std::string> AddLine(TBook45& book, const std::vector<ChessMoveType>& moves,
                                  const std::vector<std::string>& notations) {
   std::vector<std::string> report;
-  sql::Transaction transaction(book.Connection());
+  TBook45Transaction transaction(book);
   ChessBoardType board = InitialBoard();
   TPositionInformation current;
   current.Board = board;

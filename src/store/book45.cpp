@@ -215,6 +215,15 @@ void TBook45::EndBatch() {
   });
 }
 
+TBook45Transaction::TBook45Transaction(TBook45& book) : fBook(book) {
+  TAV_ASSERT(!book.InBatch(), "TBook45Transaction() a batch is running.", kUnit);
+  fBook.Shown([&] { fTransaction.emplace(fBook.fConnection); });
+}
+
+void TBook45Transaction::Commit() {
+  fBook.Shown([&] { fTransaction->Commit(); });
+}
+
 // ---- file ----
 
 std::string TBook45::ShortName() const {

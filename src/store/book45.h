@@ -11,11 +11,13 @@
 //   and then re-raised (sql::SqliteError, an EDatabaseProblem).
 // - Damaged stored data raises EDatabaseProblem; programming errors (such as
 //   writing to a read-only ebook) raise EAssertionFailed with unit "Book45".
-// - Operations that issue several statements run in one transaction.
+// - Operations that issue several statements run in one transaction;
+//   callers join several operations into one with TBook45Transaction.
 // - Batch mode (BeginBatch/EndBatch or TBook45Batch) keeps one transaction
 //   open and commits it every N writes and when the batch ends or the
 //   ebook closes.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,7 @@ class TBook45 {
  public:
   explicit TBook45(Prompts& prompts);
   // Commits a running batch, saves the preferences and closes, ignoring errors.
-  virtual ~TBook45();
+  ~TBook45();
   TBook45(const TBook45&) = delete;
   TBook45& operator=(const TBook45&) = delete;
 
@@ -135,7 +137,7 @@ class TBook45 {
   void DeleteAllBoardNames();
 
   // ---- board tags (board as given) ----
-  virtual void AddBoardTag(const ChessBoardType& board, int tag);
+  void AddBoardTag(const ChessBoardType& board, int tag);
   bool DeleteBoardTag(const ChessBoardType& board);
   bool BoardTagExists(const ChessBoardType& board);
   void DeleteAllBoardTags();
@@ -170,10 +172,12 @@ class TBook45 {
   void EndBatch();
   bool InBatch() const { return fBatchSize > 0; }
 
-  // The connection, for tests and diagnostics.
+  // The connection, for tests and diagnostics only; callers work through
+  // the operations above (and TBook45Transaction, TBook45Batch).
   sql::Connection& Connection() { return fConnection; }
 
  private:
+  friend class TBook45Transaction;
   template <class F>
   auto Shown(F&& f) -> decltype(f());
   void RequireWritable(const char* operation) const;
@@ -202,6 +206,22 @@ class TBook45 {
   int fBatchWrites = 0;
   std::int64_t fCacheSizeOutsideBatch = 0;
   std::int64_t fMapSizeOutsideBatch = 0;
+};
+
+// Several store operations as one: what they write between the start of the
+// scope and Commit is kept together or not at all, and a scope left without
+// Commit (an exception passing) rolls it back. Scopes nest; they do not mix
+// with batches. A failing statement is shown as every store error is.
+class TBook45Transaction {
+ public:
+  explicit TBook45Transaction(TBook45& book);
+  TBook45Transaction(const TBook45Transaction&) = delete;
+  TBook45Transaction& operator=(const TBook45Transaction&) = delete;
+  void Commit();
+
+ private:
+  TBook45& fBook;
+  std::optional<sql::Transaction> fTransaction;
 };
 
 // Keeps a batch open for its scope; ends it (committing) when it goes.

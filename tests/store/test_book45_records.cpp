@@ -1,5 +1,5 @@
 // Position records: full round trips through the twin frames, the stored
-// text forms, damaged rows, the read-only rule and batch mode.
+// text forms, damaged rows, the read-only rule, batch mode and transactions.
 #include <algorithm>
 #include <cctype>
 
@@ -809,6 +809,43 @@ TEST_F(BatchMode, CloseAndDestructionCommit) {
   EXPECT_EQ(Committed(), 2);
   EXPECT_EQ(RawInt(path, "SELECT count(*) FROM tBoardName"), 1);
   EXPECT_EQ(RawInt(path, "SELECT count(*) FROM tBoardTag"), 1);
+}
+
+// ---- transactions ----
+
+using Transactions = BatchMode;  // the same numbered positions
+
+TEST_F(Transactions, WritesAreKeptTogetherOrNotAtAll) {
+  {
+    TBook45Transaction outer(book);
+    book.UpdateEverything(Position(0));
+    {
+      TBook45Transaction inner(book);
+      book.UpdateEverything(Position(1));
+      inner.Commit();
+    }
+    EXPECT_EQ(Committed(), 0);
+  }  // left without Commit: the inner commit goes too
+  EXPECT_EQ(Committed(), 0);
+  {
+    TBook45Transaction outer(book);
+    book.UpdateEverything(Position(2));
+    {
+      TBook45Transaction inner(book);
+      book.UpdateEverything(Position(3));
+    }  // only the inner scope's write goes
+    outer.Commit();
+  }
+  EXPECT_EQ(Committed(), 1);
+  EXPECT_TRUE(book.BoardExists(Position(2).Board));
+  EXPECT_FALSE(book.Connection().InTransaction());
+
+  book.BeginBatch(10);
+  EXPECT_THROW(TBook45Transaction{book}, EAssertionFailed);
+  book.EndBatch();
+  book.CloseDatabase();
+  prompts.Expect("message", "The database is not open.");
+  EXPECT_THROW(TBook45Transaction{book}, sql::SqliteError);
 }
 
 }  // namespace
