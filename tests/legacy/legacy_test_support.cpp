@@ -42,13 +42,6 @@ std::vector<std::string> Keys(TBook45& book) {
 
 }  // namespace
 
-ChessBoardType Fen(const std::string& fen) {
-  ChessBoardType board;
-  std::string reason;
-  EXPECT_TRUE(MakeBoardFromEPD(fen, board, &reason)) << fen << ": " << reason;
-  return board;
-}
-
 TLegacyBoard LegacyFen(const std::string& fen) {
   return LegacyBoardFrom(Fen(fen));
 }

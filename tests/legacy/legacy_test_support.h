@@ -14,6 +14,7 @@
 
 namespace tav::legacy::test {
 
+using tav::test::Fen;
 using tav::test::ScriptedPrompts;
 using tav::test::TempDir;
 using writer::TKeyedRecord;
@@ -67,7 +68,6 @@ class RecordingPrompts : public Prompts {
   Answer confirmAnswer = Answer::kOk;
 };
 
-ChessBoardType Fen(const std::string& fen);
 TLegacyBoard LegacyFen(const std::string& fen);
 
 // A current ebook with lines from the start (an en passant capture among
