@@ -25,7 +25,7 @@ static_assert(kECO.offset + 1 + kECO.bytes == kGameListRecordBytes);
 std::string CutToBytes(const std::string& text, std::size_t bytes) {
   if (text.size() <= bytes) return text;
   std::size_t n = bytes;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  while (n > 0 && IsUtf8ContinuationByte(static_cast<unsigned char>(text[n]))) --n;
   return text.substr(0, n);
 }
 
