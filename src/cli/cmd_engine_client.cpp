@@ -1,17 +1,15 @@
 // tavolin-cli analyse: a UCI engine analyses one position for some seconds.
-#include <signal.h>
-
-#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
 #include "cli/command.h"
-#include "cli/console_prompts.h"
+#include "cli/console.h"
 #include "core/fen.h"
 #include "core/parser.h"
 #include "core/utils.h"
@@ -19,11 +17,6 @@
 
 namespace tav::cli {
 namespace {
-
-volatile sig_atomic_t gStopAnalysis = 0;
-void OnInterrupt(int) {
-  gStopAnalysis = 1;
-}
 
 struct AnalysisRequest {
   std::string engine;
@@ -65,40 +58,24 @@ void PlayMoves(const std::vector<std::string>& moves, AnalysisRequest& request) 
   request.pliesPlayed = static_cast<int>(moves.size());
 }
 
-AnalysisRequest ReadArguments(const std::vector<std::string>& args) {
+AnalysisRequest ReadArguments(const Invocation& call) {
+  call.ExpectArguments(0, 0, "options only");
+  if (!call.Has("--engine")) throw UsageError("--engine names the engine to run" + SeeHelp(call.command));
+  if (call.Has("--fen") && call.Has("--moves")) throw UsageError("give either --fen or --moves, not both");
   AnalysisRequest request;
+  request.engine = call.Value("--engine");
   request.epd = GetEPDString(InitialBoard());
-  bool fen = false, moves = false;
-  auto value = [&](size_t& i) -> const std::string& {
-    if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
-    return args[++i];
-  };
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--engine") {
-      request.engine = value(i);
-    } else if (a == "--fen") {
-      fen = true;
-      ReadFen(value(i), request);
-    } else if (a == "--moves") {
-      moves = true;
-      std::vector<std::string> list;
-      while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) list.push_back(args[++i]);
-      PlayMoves(list, request);
-    } else if (a == "--seconds") {
-      const std::string& text = value(i);
-      char* end = nullptr;
-      request.seconds = std::strtod(text.c_str(), &end);
-      if (text.empty() || *end != '\0' || !std::isfinite(request.seconds) || request.seconds <= 0 ||
-          request.seconds > 86400) {
-        throw UsageError("--seconds needs a number of seconds above 0, not \"" + text + "\"");
-      }
-    } else {
-      throw UsageError("unknown option " + a);
+  if (call.Has("--fen")) ReadFen(call.Value("--fen"), request);
+  if (call.Has("--moves")) PlayMoves(call.List("--moves"), request);
+  if (call.Has("--seconds")) {
+    const std::string text = call.Value("--seconds");
+    char* end = nullptr;
+    request.seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(request.seconds) || request.seconds <= 0 ||
+        request.seconds > 86400) {
+      throw UsageError("--seconds needs a number of seconds above 0, not \"" + text + "\"");
     }
   }
-  if (request.engine.empty()) throw UsageError("--engine names the engine to run");
-  if (fen && moves) throw UsageError("give either --fen or --moves, not both");
   return request;
 }
 
@@ -111,29 +88,32 @@ std::string ScoreText(const TEngineAnalysis& a) {
   return text;
 }
 
-int RunAnalyse(const std::vector<std::string>& args) {
-  const AnalysisRequest request = ReadArguments(args);
-  ConsolePrompts prompts;
+// {"cp": 35}, {"mate": 3} (White mates), {"mate": -3}, or null: White's view.
+nlohmann::ordered_json ScoreJson(const TEngineAnalysis& a) {
+  if (a.Score == kNoEngineScore) return nullptr;
+  if (a.Score == kWhiteMatesScore) return {{"mate", a.MovesUntilMate}};
+  if (a.Score == kBlackMatesScore) return {{"mate", -a.MovesUntilMate}};
+  return {{"cp", a.Score}};
+}
+
+int RunAnalyse(Invocation& call) {
+  const AnalysisRequest request = ReadArguments(call);
   SteadyClock clock;
-  TChessEngineController engine(prompts, clock);
+  TChessEngineController engine(call.console, clock);
   if (!engine.Connect(request.engine)) {
-    std::cerr << "There was a problem connecting with the engine\n";
-    return 1;
+    throw std::runtime_error("There was a problem connecting with the engine");
   }
-  gStopAnalysis = 0;
-  struct sigaction interrupt {
-  }, previous{};
-  interrupt.sa_handler = OnInterrupt;
-  sigaction(SIGINT, &interrupt, &previous);
+  const InterruptFlag interrupt;
 
   engine.SendEPDPositionToEngine(request.epd, request.pliesPlayed);
   const auto end = std::chrono::steady_clock::now() +
                    std::chrono::milliseconds(std::lround(request.seconds * 1000));
   std::string shown;
   bool lost = false;
-  while (!gStopAnalysis && std::chrono::steady_clock::now() < end) {
+  while (!interrupt.Raised() && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     engine.DeliverMessages();
+    call.console.Flush();
     if (!engine.Connected()) {
       lost = true;
       break;
@@ -142,19 +122,39 @@ int RunAnalyse(const std::vector<std::string>& args) {
     if (a.PrincipalVariation.empty()) continue;
     std::string line = "depth " + std::to_string(a.Depth) + " score " + ScoreText(a) + " nodes " +
                        ThousandsSeparated(a.Nodes) + " pv " + a.PrincipalVariation;
-    if (line != shown) std::cout << line << std::endl;
+    if (line != shown) {
+      if (call.Json()) {
+        call.WriteJson({{"depth", a.Depth},
+                        {"seldepth", a.SelDepth},
+                        {"score", ScoreJson(a)},
+                        {"nodes", a.Nodes},
+                        {"pv", a.PrincipalVariation}});
+      } else {
+        std::cout << line << std::endl;
+      }
+    }
     shown = line;
   }
   engine.Disconnect();
-  sigaction(SIGINT, &previous, nullptr);
   return lost ? 1 : 0;
 }
 
-const Registrar kAnalyse{
-    {"analyse", "--engine <path> [--fen <FEN> | --moves <move...>] [--seconds S]",
-     "a UCI engine analyses the position (default: the initial one) for S seconds (default 5); "
-     "prints depth, score from White's view, nodes and the line whenever they change",
-     RunAnalyse}};
+const Registrar kAnalyse{{
+    .name = "analyse",
+    .usage = "--engine <path> [--fen <FEN> | --moves <move...>] [options]",
+    .summary = "a UCI engine analyses a position; prints depth, score from White's view, nodes "
+               "and the line whenever they change",
+    .options = {{.name = "--engine", .value = "<path>", .help = "the UCI engine to run"},
+                {.name = "--fen", .value = "<FEN>", .help = "the position (default: the initial one)"},
+                {.name = "--moves",
+                 .value = "<move...>",
+                 .help = "the position after these moves from the initial one",
+                 .list = true},
+                {.name = "--seconds", .value = "S", .help = "how long to analyse (default 5)"}},
+    .example = "tavolin-cli analyse --engine /usr/games/stockfish --moves e2e4 e7e5 --seconds 2",
+    .json = "one object per update, one per line {depth, seldepth, score: {cp} or {mate} or "
+            "null, nodes, pv}",
+    .run = RunAnalyse}};
 
 }  // namespace
 }  // namespace tav::cli

@@ -1,8 +1,5 @@
 // Commands of the PGN library: import, export, export-line.
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -10,7 +7,7 @@
 
 #include "cli/arguments.h"
 #include "cli/command.h"
-#include "cli/console_prompts.h"
+#include "cli/console.h"
 #include "core/fen.h"
 #include "core/interfaces.h"
 #include "core/parser.h"
@@ -23,44 +20,6 @@ namespace tav::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::atomic<bool> gInterrupted{false};
-
-// A progress line on a terminal; Ctrl-C asks the import to stop between games.
-class ConsoleProgress : public Progress {
- public:
-  ConsoleProgress() : fTerminal(isatty(STDERR_FILENO) == 1) {}
-  ~ConsoleProgress() override { EndLine(); }
-  // Shows the figures of a running import instead of the reported counts.
-  void Watch(const pgn::TPGNImporterThreaded* importer) { fImporter = importer; }
-  void EndLine() {
-    if (fShown) std::cerr << "\n";
-    fShown = false;
-  }
-  void Report(std::int64_t done, std::int64_t total, const std::string&) override {
-    if (!fTerminal) return;
-    std::string line;
-    if (fImporter) {
-      const pgn::TPGNImportProgress p = fImporter->LastProgress();
-      line = std::to_string(p.Percent()) + "%  games " + ThousandsSeparated(p.GamesImported) +
-             "  lines " + ThousandsSeparated(p.LinesRead);
-    } else {
-      line = ThousandsSeparated(done) + " of " + ThousandsSeparated(total) + " positions";
-    }
-    std::cerr << "\r" << line << "   " << std::flush;
-    fShown = true;
-  }
-  bool StopRequested() override { return gInterrupted; }
-
- private:
-  const pgn::TPGNImporterThreaded* fImporter = nullptr;
-  bool fTerminal;
-  bool fShown = false;
-};
-
-void OnInterrupt(int) {
-  gInterrupted = true;
-}
 
 pgn::TNoveltyColorMarks ReadColours(const std::string& text) {
   pgn::TNoveltyColorMarks marks{false, false, false};
@@ -84,80 +43,8 @@ pgn::TNoveltyColorMarks ReadColours(const std::string& text) {
   return marks;
 }
 
-std::string NextValue(const std::vector<std::string>& args, std::size_t& i) {
-  if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
-  return args[++i];
-}
-
-int RunImport(const std::vector<std::string>& args) {
-  pgn::TPGNImportOptions options;
-  pgn::TPGNImportRequest request;
-  std::vector<std::string> files;
-  bool playerGiven = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--plies") {
-      options.ImportNumberOfPlies = ReadNumber(NextValue(args, i), "--plies", 1, 999);
-    } else if (a == "--games") {
-      const std::string which = NextValue(args, i);
-      if (which == "all") {
-        request.GamesToImport = pgn::kImportWhiteAndBlackGames;
-      } else if (which == "white") {
-        request.GamesToImport = pgn::kImportWhiteGamesOnly;
-      } else if (which == "black") {
-        request.GamesToImport = pgn::kImportBlackGamesOnly;
-      } else {
-        throw UsageError("--games is all, white or black, not \"" + which + "\"");
-      }
-    } else if (a == "--player") {
-      request.PlayerName = NextValue(args, i);
-      playerGiven = true;
-    } else if (a == "--no-header-comment") {
-      options.ImportPutGameHeaderInLastPositionComment = false;
-    } else if (a == "--novelty-colours" || a == "--novelty-colors") {
-      options.NoveltyHighlightColors = ReadColours(NextValue(args, i));
-    } else if (a.rfind("--", 0) == 0) {
-      throw UsageError("unknown option " + a);
-    } else {
-      files.push_back(a);
-    }
-  }
-  if (files.size() != 2) throw UsageError("expects an ebook and a PGN file");
-  if (request.GamesToImport != pgn::kImportWhiteAndBlackGames && !playerGiven) {
-    throw UsageError("--games white or black needs --player NAME");
-  }
-  if (!fs::is_regular_file(files[1])) throw UsageError("no such PGN file: " + files[1]);
-  request.theFileName = files[1];
-  request.theNoveltyCandidateColor = options.NoveltyHighlightColors;
-  request.ShowResultDialog = false;
-  // A command cannot ask how the positions of FEN games are to be named:
-  // they stay unnamed.
-  options.FENNaming.FENImportNamingInstruction = pgn::kFENDoNotName;
-
-  ConsolePrompts prompts;
-  TBook45 book(prompts);
-  if (!fs::exists(files[0]) && !book.CreateDatabase(files[0])) {
-    throw std::runtime_error("the ebook " + files[0] + " could not be created");
-  }
-  book.OpenDatabase(files[0]);
-  if (book.GetReadOnly()) throw std::runtime_error("the ebook " + files[0] + " is read-only");
-
-  ConsoleProgress progress;
-  pgn::TPGNImporterThreaded worker(book, prompts, progress);
-  progress.Watch(&worker);
-  worker.SetStartingValues(request, options);
-  gInterrupted = false;
-  struct sigaction action {
-  }, previous{};
-  action.sa_handler = OnInterrupt;
-  sigaction(SIGINT, &action, &previous);
-  worker.Start();
-  worker.Wait();
-  sigaction(SIGINT, &previous, nullptr);
-  progress.EndLine();
-
-  const pgn::TPGNImportSummary& s = worker.Summary();
-  std::cout << "Imported " << files[1] << " into " << files[0] << "\n"
+void PrintImportReport(const pgn::TPGNImportSummary& s, const std::string& ebook) {
+  std::cout << "Imported " << s.FileName << " into " << ebook << "\n"
             << "Games imported:  " << ThousandsSeparated(s.GamesImported) << "\n";
   if (s.GamesFiltered) {
     std::cout << "Games skipped:   " << ThousandsSeparated(s.GamesFiltered) << " (other players)\n";
@@ -180,37 +67,67 @@ int RunImport(const std::vector<std::string>& args) {
   std::cout << (parts.empty() ? "" : ")") << "\n"
             << "Time:            " << pgn::FormatElapsed(s.ElapsedMs) << " (" << s.ElapsedMs
             << " ms)\n";
+}
+
+int RunImport(Invocation& call) {
+  call.ExpectArguments(2, 2, "an ebook and a PGN file");
+  const std::vector<std::string>& files = call.args;
+  pgn::TPGNImportOptions options;
+  pgn::TPGNImportRequest request;
+  if (call.Has("--plies")) {
+    options.ImportNumberOfPlies = ReadNumber(call.Value("--plies"), "--plies", 1, 999);
+  }
+  const std::string games = call.Value("--games", "all");
+  if (games == "white") request.GamesToImport = pgn::kImportWhiteGamesOnly;
+  if (games == "black") request.GamesToImport = pgn::kImportBlackGamesOnly;
+  request.PlayerName = call.Value("--player");
+  if (call.Has("--no-header-comment")) options.ImportPutGameHeaderInLastPositionComment = false;
+  for (const char* colours : {"--novelty-colours", "--novelty-colors"}) {
+    if (call.Has(colours)) options.NoveltyHighlightColors = ReadColours(call.Value(colours));
+  }
+  if (request.GamesToImport != pgn::kImportWhiteAndBlackGames && !call.Has("--player")) {
+    throw UsageError("--games white or black needs --player NAME");
+  }
+  if (!fs::is_regular_file(files[1])) throw UsageError("no such PGN file: " + files[1]);
+  request.theFileName = files[1];
+  request.theNoveltyCandidateColor = options.NoveltyHighlightColors;
+  request.ShowResultDialog = false;
+  // A command cannot ask how the positions of FEN games are to be named:
+  // they stay unnamed.
+  options.FENNaming.FENImportNamingInstruction = pgn::kFENDoNotName;
+
+  TBook45 book(call.console);
+  if (!fs::exists(files[0]) && !book.CreateDatabase(files[0])) {
+    throw std::runtime_error("the ebook " + files[0] + " could not be created");
+  }
+  book.OpenDatabase(files[0]);
+  if (book.GetReadOnly()) throw std::runtime_error("the ebook " + files[0] + " is read-only");
+
+  TerminalProgress progress(call.console, "import", "");
+  pgn::TPGNImporterThreaded worker(book, call.console, progress);
+  progress.SetDetail(
+      [&worker] { return ThousandsSeparated(worker.LastProgress().GamesImported) + " games"; });
+  worker.SetStartingValues(request, options);
+  worker.Start();
+  worker.Wait();
+  progress.Finish();
+
+  const pgn::TPGNImportSummary& s = worker.Summary();
+  if (!call.Quiet()) PrintImportReport(s, files[0]);
   if (!s.Error.empty()) throw std::runtime_error(s.Error);
   if (!s.FinishedProperly) {
-    std::cout << "The import was interrupted.\n";
+    if (!call.Quiet()) std::cout << "The import was interrupted.\n";
     return 1;
   }
   return 0;
 }
 
-// Options common to both exports; the rest of the arguments is returned.
-std::vector<std::string> ExportOptions(const std::vector<std::string>& args,
-                                       pgn::TPGNExportOptions& options, bool allowFrom,
-                                       std::vector<std::string>* from) {
-  options.PGNExportAppendOrErase = 1;
-  std::vector<std::string> rest;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--append") {
-      options.PGNExportAppendOrErase = 0;
-    } else if (a == "--no-comments") {
-      options.PGNExportExportComments = false;
-    } else if (a == "--from" && allowFrom) {
-      from->assign(args.begin() + static_cast<long>(i) + 1, args.end());
-      if (from->empty()) throw UsageError("--from needs a position");
-      break;
-    } else if (a.rfind("--", 0) == 0) {
-      throw UsageError("unknown option " + a);
-    } else {
-      rest.push_back(a);
-    }
-  }
-  return rest;
+// The options both exports take.
+pgn::TPGNExportOptions ExportOptions(const Invocation& call) {
+  pgn::TPGNExportOptions options;
+  options.PGNExportAppendOrErase = call.Has("--append") ? 0 : 1;
+  if (call.Has("--no-comments")) options.PGNExportExportComments = false;
+  return options;
 }
 
 void OpenForReading(TBook45& book, const std::string& fileName) {
@@ -236,54 +153,89 @@ std::vector<ChessMoveType> PlayMoves(const ChessBoardType& start,
   return played;
 }
 
-int RunExport(const std::vector<std::string>& args) {
-  pgn::TPGNExportOptions options;
-  std::vector<std::string> from;
-  std::vector<std::string> files = ExportOptions(args, options, true, &from);
-  if (files.size() != 2) throw UsageError("expects an ebook and an output file");
+int RunExport(Invocation& call) {
+  call.ExpectArguments(2, 2, "an ebook and an output file");
+  pgn::TPGNExportOptions options = ExportOptions(call);
   ChessBoardType start = InitialBoard();
-  if (!from.empty()) {
+  if (call.Has("--from")) {
+    const std::vector<std::string> from = call.List("--from");
+    if (from.empty()) throw UsageError("--from needs a position" + SeeHelp(call.command));
     PlayMoves(ReadPosition(from[0]), {from.begin() + 1, from.end()}, &start);
   }
-  options.PGNExportFileName = files[1];
-  ConsolePrompts prompts;
-  TBook45 book(prompts);
-  OpenForReading(book, files[0]);
-  ConsoleProgress progress;
-  pgn::TBookToPGNExporter exporter(book, prompts, progress);
-  gInterrupted = false;
+  options.PGNExportFileName = call.args[1];
+  TBook45 book(call.console);
+  OpenForReading(book, call.args[0]);
+  TerminalProgress progress(call.console, "export", "positions");
+  pgn::TBookToPGNExporter exporter(book, call.console, progress);
   if (!exporter.ExportToPGN(start, options)) return 1;
-  std::cout << "Exported " << ThousandsSeparated(exporter.PositionsWritten()) << " positions to "
-            << files[1] << "\n";
+  progress.Finish();
+  if (exporter.Stopped()) {
+    if (!call.Quiet()) std::cout << "The export was interrupted.\n";
+    return 1;
+  }
+  if (!call.Quiet()) {
+    std::cout << "Exported " << ThousandsSeparated(exporter.PositionsWritten()) << " positions to "
+              << call.args[1] << "\n";
+  }
   return 0;
 }
 
-int RunExportLine(const std::vector<std::string>& args) {
-  pgn::TPGNExportOptions options;
-  std::vector<std::string> rest = ExportOptions(args, options, false, nullptr);
-  if (rest.size() < 2) throw UsageError("expects an ebook, an output file and moves");
+int RunExportLine(Invocation& call) {
+  call.ExpectArguments(2, SIZE_MAX, "an ebook, an output file and moves");
+  pgn::TPGNExportOptions options = ExportOptions(call);
   const std::vector<ChessMoveType> moves =
-      PlayMoves(InitialBoard(), {rest.begin() + 2, rest.end()}, nullptr);
-  options.PGNExportFileName = rest[1];
-  ConsolePrompts prompts;
-  TBook45 book(prompts);
-  OpenForReading(book, rest[0]);
-  if (!pgn::ExportLineAsGame(book, prompts, InitialBoard(), moves, options)) return 1;
-  std::cout << "Exported a line of " << moves.size() << " plies to " << rest[1] << "\n";
+      PlayMoves(InitialBoard(), {call.args.begin() + 2, call.args.end()}, nullptr);
+  options.PGNExportFileName = call.args[1];
+  TBook45 book(call.console);
+  OpenForReading(book, call.args[0]);
+  if (!pgn::ExportLineAsGame(book, call.console, InitialBoard(), moves, options)) return 1;
+  std::cout << "Exported a line of " << moves.size() << " plies to " << call.args[1] << "\n";
   return 0;
 }
 
-const Registrar kImport{
-    {"import",
-     "<ebook> <pgn> [--plies N] [--games all|white|black --player NAME] [--no-header-comment] "
-     "[--novelty-colours g,y,r]",
-     "imports the games of a PGN file into an ebook (created when missing)", RunImport}};
-const Registrar kExport{
-    {"export", "<ebook> <out.pgn> [--append] [--no-comments] [--from <FEN|startpos> [move...]]",
-     "writes the ebook tree below a position as one PGN game", RunExport}};
-const Registrar kExportLine{
-    {"export-line", "<ebook> <out.pgn> [--append] [--no-comments] <move...>",
-     "writes a line of moves with its comments as one PGN game", RunExportLine}};
+const std::vector<Option> kExportOptions = {
+    {.name = "--append", .help = "adds the game to the end of the file instead of replacing it"},
+    {.name = "--no-comments", .help = "leaves the comments out"}};
+
+const Registrar kImport{{
+    .name = "import",
+    .usage = "<ebook> <pgn> [options]",
+    .summary = "imports the games of a PGN file into an ebook (created when missing)",
+    .options = {{.name = "--plies", .value = "N", .help = "reads at most N plies of each game (1-999)"},
+                {.name = "--games",
+                 .value = "all|white|black",
+                 .help = "the player's games with that colour only (with --player)",
+                 .choices = {"all", "white", "black"}},
+                {.name = "--player", .value = "NAME", .help = "the player --games picks"},
+                {.name = "--no-header-comment",
+                 .help = "does not put the game's header lines in its last position's comment"},
+                {.name = "--novelty-colours",
+                 .value = "g,y,r|none",
+                 .help = "colours that mark the moves new to the ebook (default y)"},
+                {.name = "--novelty-colors", .value = "g,y,r|none", .help = "the same"}},
+    .example = "tavolin-cli import repertoire.4MD games.pgn --games white --player \"Carlsen, "
+               "Magnus\"",
+    .progress = true,
+    .run = RunImport}};
+const Registrar kExport{{
+    .name = "export",
+    .usage = "<ebook> <out.pgn> [options]",
+    .summary = "writes the ebook tree below a position as one PGN game",
+    .options = {kExportOptions[0], kExportOptions[1],
+                {.name = "--from",
+                 .value = "<FEN|startpos> [move...]",
+                 .help = "the position the tree starts from (default: the initial one)",
+                 .list = true}},
+    .example = "tavolin-cli export repertoire.4MD tree.pgn --from startpos e4 e5",
+    .progress = true,
+    .run = RunExport}};
+const Registrar kExportLine{{
+    .name = "export-line",
+    .usage = "<ebook> <out.pgn> <move...> [options]",
+    .summary = "writes a line of moves with its comments as one PGN game",
+    .options = kExportOptions,
+    .example = "tavolin-cli export-line repertoire.4MD line.pgn e4 e5 Nf3 --append",
+    .run = RunExportLine}};
 
 }  // namespace
 }  // namespace tav::cli

@@ -5,11 +5,14 @@
 namespace tav::cli {
 namespace {
 
-const Registrar kVersion{
-    {"version", "", "prints the program version", [](const std::vector<std::string>&) {
-       std::cout << "tavolin-cli 0.1.0\n";
-       return 0;
-     }}};
+const Registrar kVersion{{.name = "version",
+                          .summary = "prints the program version (also --version)",
+                          .example = "tavolin-cli --version",
+                          .run = [](Invocation& call) {
+                            call.ExpectArguments(0, 0, "no arguments");
+                            std::cout << "tavolin-cli " TAV_VERSION "\n";
+                            return 0;
+                          }}};
 
 }  // namespace
 }  // namespace tav::cli

@@ -1,32 +1,85 @@
 // tavolin-cli: the command-line companion of Tavolin Express.
-#include <algorithm>
-#include <cstdio>
+#include <csignal>
 #include <exception>
 #include <iostream>
 
 #include "cli/command.h"
+#include "cli/console.h"
 
 namespace tav::cli {
-
-std::vector<Command>& Registry() {
-  static std::vector<Command> commands;
-  return commands;
-}
-
 namespace {
 
-void PrintHelp(std::ostream& out) {
-  auto commands = Registry();
-  std::sort(commands.begin(), commands.end(),
-            [](const Command& a, const Command& b) { return a.name < b.name; });
+void PrintOverview(std::ostream& out) {
   out << "tavolin-cli: the command-line companion of Tavolin Express\n\n"
-         "Usage: tavolin-cli <command> [arguments]\n\nCommands:\n";
-  for (const auto& c : commands) {
-    out << "  " << c.name << (c.usage.empty() ? "" : " " + c.usage) << "\n      " << c.summary
-        << "\n";
+         "Usage: tavolin-cli <command> [arguments] [options]\n\nCommands:\n";
+  for (const Command* c : SortedCommands()) {
+    out << "  " << c->name << (c->usage.empty() ? "" : " " + c->usage) << "\n      "
+        << c->summary << "\n";
   }
-  out << "\nPositions are given as a FEN text in one argument, or the word startpos.\n"
-         "Errors are one line on standard error; exit status 2 means bad input, 1 a failure.\n";
+  out << "\n`tavolin-cli <command> --help` shows a command's options and an example.\n"
+         "Positions are given as a FEN text in one argument, or the word startpos.\n"
+         "Commands that report data take --json; long commands show their progress on a\n"
+         "terminal and take --quiet.\n"
+         "Exit status: 0 success, 1 failure, 2 bad input; errors are one line on standard\n"
+         "error.\n";
+}
+
+std::vector<std::string> Words(const std::string& name) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t space = name.find(' ', start);
+    if (space == std::string::npos) space = name.size();
+    words.push_back(name.substr(start, space - start));
+    start = space + 1;
+  }
+  return words;
+}
+
+// The command whose name the words start with; the longest name wins, so
+// "ebook create" and "ebook" may both exist. Sets `used` to its word count.
+const Command* FindCommand(const std::vector<std::string>& args, std::size_t& used) {
+  const Command* best = nullptr;
+  used = 0;
+  for (const Command& c : Registry()) {
+    const std::vector<std::string> words = Words(c.name);
+    if (words.size() > args.size() || words.size() <= used) continue;
+    if (std::equal(words.begin(), words.end(), args.begin())) {
+      best = &c;
+      used = words.size();
+    }
+  }
+  return best;
+}
+
+bool AsksForHelp(const std::vector<std::string>& words) {
+  for (const std::string& w : words) {
+    if (w == "--") return false;
+    if (w == "--help" || w == "-h") return true;
+  }
+  return false;
+}
+
+int Run(const Command& command, const std::vector<std::string>& words) {
+  Console console;
+  try {
+    Invocation call = ReadInvocation(command, console, words);
+    console.SetQuiet(call.Quiet());
+    const int status = command.run(call);
+    console.Flush();
+    // Output that could not be written is a failure, not a success. (A
+    // reader that went away ends the process by SIGPIPE before this.)
+    if (!std::cout.flush()) throw std::runtime_error("could not write the output");
+    return status;
+  } catch (const UsageError& e) {
+    console.Flush(e.what());
+    std::cerr << "tavolin-cli " << command.name << ": " << e.what() << "\n";
+    return 2;
+  } catch (const std::exception& e) {
+    console.Flush(e.what());
+    std::cerr << "tavolin-cli " << command.name << ": " << e.what() << "\n";
+    return 1;
+  }
 }
 
 }  // namespace
@@ -34,42 +87,33 @@ void PrintHelp(std::ostream& out) {
 
 int main(int argc, char** argv) {
   using namespace tav::cli;
+  // A reader that stops reading (`tavolin-cli moves startpos | head -1`) ends
+  // the process quietly, as the shell expects, even when the caller ignored
+  // SIGPIPE.
+  std::signal(SIGPIPE, SIG_DFL);
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    PrintHelp(std::cout);
-    return args.empty() ? 2 : 0;
-  }
-  // The longest registered name that the arguments start with wins, so
-  // "ebook create" and "ebook" may both exist.
-  const Command* best = nullptr;
-  size_t bestWords = 0;
-  for (const auto& c : Registry()) {
-    std::vector<std::string> words;
-    size_t start = 0;
-    while (start <= c.name.size()) {
-      size_t sp = c.name.find(' ', start);
-      if (sp == std::string::npos) sp = c.name.size();
-      words.push_back(c.name.substr(start, sp - start));
-      start = sp + 1;
-    }
-    if (words.size() > args.size() || words.size() <= bestWords) continue;
-    if (std::equal(words.begin(), words.end(), args.begin())) {
-      best = &c;
-      bestWords = words.size();
-    }
-  }
-  if (!best) {
-    std::cerr << "tavolin-cli: unknown command \"" << args[0] << "\" (see tavolin-cli --help)\n";
+  if (args.empty()) {
+    PrintOverview(std::cerr);
     return 2;
   }
-  std::vector<std::string> rest(args.begin() + bestWords, args.end());
-  try {
-    return best->run(rest);
-  } catch (const UsageError& e) {
-    std::cerr << "tavolin-cli " << best->name << ": " << e.what() << "\n";
-    return 2;
-  } catch (const std::exception& e) {
-    std::cerr << "tavolin-cli " << best->name << ": " << e.what() << "\n";
-    return 1;
+  if (args[0] == "--version") args[0] = "version";
+  const bool help = args[0] == "--help" || args[0] == "-h" || args[0] == "help";
+  if (help) args.erase(args.begin());
+  std::size_t used = 0;
+  const Command* command = FindCommand(args, used);
+  if (help && args.empty()) {
+    PrintOverview(std::cout);
+    return 0;
   }
+  if (!command) {
+    std::cerr << "tavolin-cli: unknown " << (args[0].rfind('-', 0) == 0 ? "option" : "command")
+              << " \"" << args[0] << "\" (see tavolin-cli --help)\n";
+    return 2;
+  }
+  const std::vector<std::string> rest(args.begin() + static_cast<long>(used), args.end());
+  if (help || AsksForHelp(rest)) {
+    std::cout << CommandHelp(*command);
+    return 0;
+  }
+  return Run(*command, rest);
 }
