@@ -80,32 +80,33 @@ int RunFen(Invocation& call) {
   return 0;
 }
 
-const Registrar kPerft{{
-    .name = "perft",
-    .usage = "<FEN|startpos> <depth> [options]",
-    .summary = "counts the leaf nodes of the legal move tree (depth 0 to 15)",
-    .options = {{.name = "--divide",
-                 .help = "lists each move (in coordinates) with its count first, then the total"}},
-    .example = "tavolin-cli perft startpos 5",
-    .json = "one object {fen, depth, nodes, divide: [{move, nodes}] with --divide}",
-    .run = RunPerft}};
-const Registrar kMoves{{
-    .name = "moves",
-    .usage = "<FEN|startpos>",
-    .summary = "lists the legal moves in short algebraic notation, in the parser's order",
-    .example = "tavolin-cli moves startpos",
-    .json = "one object {fen, moves: [{san, uci}]}",
-    .run = RunMoves}};
+const Registrar kPerft{
+    {.name = "perft",
+     .usage = "<FEN|startpos> <depth> [options]",
+     .summary = "counts the leaf nodes of the legal move tree (depth 0 to 15)",
+     .options = {{.name = "--divide",
+                  .help = "lists each move (in coordinates) with its count first, then the total"}},
+     .example = "tavolin-cli perft startpos 5",
+     .json = "one object {fen, depth, nodes, divide: [{move, nodes}] with --divide}",
+     .run = RunPerft}};
+const Registrar kMoves{
+    {.name = "moves",
+     .usage = "<FEN|startpos>",
+     .summary = "lists the legal moves in short algebraic notation, in the parser's order",
+     .example = "tavolin-cli moves startpos",
+     .json = "one object {fen, moves: [{san, uci}]}",
+     .run = RunMoves}};
 const Registrar kKey{{.name = "key",
                       .usage = "<FEN|startpos>",
                       .summary = "prints the 70-character board key of the normalised position",
                       .example = "tavolin-cli key \"4k3/8/8/8/8/8/4P3/4K3 b - -\"",
                       .run = RunKey}};
-const Registrar kFen{{.name = "fen",
-                      .usage = "<FEN|startpos> [move...]",
-                      .summary = "plays the moves (short algebraic or coordinates) and prints the FEN",
-                      .example = "tavolin-cli fen startpos e4 e5 Nf3 g8f6",
-                      .run = RunFen}};
+const Registrar kFen{
+    {.name = "fen",
+     .usage = "<FEN|startpos> [move...]",
+     .summary = "plays the moves (short algebraic or coordinates) and prints the FEN",
+     .example = "tavolin-cli fen startpos e4 e5 Nf3 g8f6",
+     .run = RunFen}};
 
 }  // namespace
 }  // namespace tav::cli

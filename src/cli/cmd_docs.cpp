@@ -121,8 +121,8 @@ int RunCompletion(Invocation& call) {
          "  COMPREPLY=()\n"
          "  case \"$line\" in\n";
   for (const auto& [before, words] : next) {
-    out << "    " << Quoted(" " + before + (before.empty() ? " " : "")) << ") COMPREPLY=($(compgen -W " << WordList(words)
-        << " -- \"$cur\")); return ;;\n";
+    out << "    " << Quoted(" " + before + (before.empty() ? " " : ""))
+        << ") COMPREPLY=($(compgen -W " << WordList(words) << " -- \"$cur\")); return ;;\n";
   }
   out << "  esac\n  case \"$line\" in\n";
   // Longest names first, so that "ebook show" wins over an "ebook" command.

@@ -60,8 +60,10 @@ void PlayMoves(const std::vector<std::string>& moves, AnalysisRequest& request) 
 
 AnalysisRequest ReadArguments(const Invocation& call) {
   call.ExpectArguments(0, 0, "options only");
-  if (!call.Has("--engine")) throw UsageError("--engine names the engine to run" + SeeHelp(call.command));
-  if (call.Has("--fen") && call.Has("--moves")) throw UsageError("give either --fen or --moves, not both");
+  if (!call.Has("--engine"))
+    throw UsageError("--engine names the engine to run" + SeeHelp(call.command));
+  if (call.Has("--fen") && call.Has("--moves"))
+    throw UsageError("give either --fen or --moves, not both");
   AnalysisRequest request;
   request.engine = call.Value("--engine");
   request.epd = GetEPDString(InitialBoard());
@@ -139,22 +141,24 @@ int RunAnalyse(Invocation& call) {
   return lost ? 1 : 0;
 }
 
-const Registrar kAnalyse{{
-    .name = "analyse",
-    .usage = "--engine <path> [--fen <FEN> | --moves <move...>] [options]",
-    .summary = "a UCI engine analyses a position; prints depth, score from White's view, nodes "
-               "and the line whenever they change",
-    .options = {{.name = "--engine", .value = "<path>", .help = "the UCI engine to run"},
-                {.name = "--fen", .value = "<FEN>", .help = "the position (default: the initial one)"},
-                {.name = "--moves",
-                 .value = "<move...>",
-                 .help = "the position after these moves from the initial one",
-                 .list = true},
-                {.name = "--seconds", .value = "S", .help = "how long to analyse (default 5)"}},
-    .example = "tavolin-cli analyse --engine /usr/games/stockfish --moves e2e4 e7e5 --seconds 2",
-    .json = "one object per update, one per line {depth, seldepth, score: {cp} or {mate} or "
-            "null, nodes, pv}",
-    .run = RunAnalyse}};
+const Registrar kAnalyse{
+    {.name = "analyse",
+     .usage = "--engine <path> [--fen <FEN> | --moves <move...>] [options]",
+     .summary = "a UCI engine analyses a position; prints depth, score from White's view, nodes "
+                "and the line whenever they change",
+     .options = {{.name = "--engine", .value = "<path>", .help = "the UCI engine to run"},
+                 {.name = "--fen",
+                  .value = "<FEN>",
+                  .help = "the position (default: the initial one)"},
+                 {.name = "--moves",
+                  .value = "<move...>",
+                  .help = "the position after these moves from the initial one",
+                  .list = true},
+                 {.name = "--seconds", .value = "S", .help = "how long to analyse (default 5)"}},
+     .example = "tavolin-cli analyse --engine /usr/games/stockfish --moves e2e4 e7e5 --seconds 2",
+     .json = "one object per update, one per line {depth, seldepth, score: {cp} or {mate} or "
+             "null, nodes, pv}",
+     .run = RunAnalyse}};
 
 }  // namespace
 }  // namespace tav::cli

@@ -197,45 +197,48 @@ const std::vector<Option> kExportOptions = {
     {.name = "--append", .help = "adds the game to the end of the file instead of replacing it"},
     {.name = "--no-comments", .help = "leaves the comments out"}};
 
-const Registrar kImport{{
-    .name = "import",
-    .usage = "<ebook> <pgn> [options]",
-    .summary = "imports the games of a PGN file into an ebook (created when missing)",
-    .options = {{.name = "--plies", .value = "N", .help = "reads at most N plies of each game (1-999)"},
-                {.name = "--games",
-                 .value = "all|white|black",
-                 .help = "the player's games with that colour only (with --player)",
-                 .choices = {"all", "white", "black"}},
-                {.name = "--player", .value = "NAME", .help = "the player --games picks"},
-                {.name = "--no-header-comment",
-                 .help = "does not put the game's header lines in its last position's comment"},
-                {.name = "--novelty-colours",
-                 .value = "g,y,r|none",
-                 .help = "colours that mark the moves new to the ebook (default y)"},
-                {.name = "--novelty-colors", .value = "g,y,r|none", .help = "the same"}},
-    .example = "tavolin-cli import repertoire.4MD games.pgn --games white --player \"Carlsen, "
-               "Magnus\"",
-    .progress = true,
-    .run = RunImport}};
-const Registrar kExport{{
-    .name = "export",
-    .usage = "<ebook> <out.pgn> [options]",
-    .summary = "writes the ebook tree below a position as one PGN game",
-    .options = {kExportOptions[0], kExportOptions[1],
-                {.name = "--from",
-                 .value = "<FEN|startpos> [move...]",
-                 .help = "the position the tree starts from (default: the initial one)",
-                 .list = true}},
-    .example = "tavolin-cli export repertoire.4MD tree.pgn --from startpos e4 e5",
-    .progress = true,
-    .run = RunExport}};
-const Registrar kExportLine{{
-    .name = "export-line",
-    .usage = "<ebook> <out.pgn> <move...> [options]",
-    .summary = "writes a line of moves with its comments as one PGN game",
-    .options = kExportOptions,
-    .example = "tavolin-cli export-line repertoire.4MD line.pgn e4 e5 Nf3 --append",
-    .run = RunExportLine}};
+const Registrar kImport{
+    {.name = "import",
+     .usage = "<ebook> <pgn> [options]",
+     .summary = "imports the games of a PGN file into an ebook (created when missing)",
+     .options = {{.name = "--plies",
+                  .value = "N",
+                  .help = "reads at most N plies of each game (1-999)"},
+                 {.name = "--games",
+                  .value = "all|white|black",
+                  .help = "the player's games with that colour only (with --player)",
+                  .choices = {"all", "white", "black"}},
+                 {.name = "--player", .value = "NAME", .help = "the player --games picks"},
+                 {.name = "--no-header-comment",
+                  .help = "does not put the game's header lines in its last position's comment"},
+                 {.name = "--novelty-colours",
+                  .value = "g,y,r|none",
+                  .help = "colours that mark the moves new to the ebook (default y)"},
+                 {.name = "--novelty-colors", .value = "g,y,r|none", .help = "the same"}},
+     .example = "tavolin-cli import repertoire.4MD games.pgn --games white --player \"Carlsen, "
+                "Magnus\"",
+     .progress = true,
+     .run = RunImport}};
+const Registrar kExport{
+    {.name = "export",
+     .usage = "<ebook> <out.pgn> [options]",
+     .summary = "writes the ebook tree below a position as one PGN game",
+     .options = {kExportOptions[0],
+                 kExportOptions[1],
+                 {.name = "--from",
+                  .value = "<FEN|startpos> [move...]",
+                  .help = "the position the tree starts from (default: the initial one)",
+                  .list = true}},
+     .example = "tavolin-cli export repertoire.4MD tree.pgn --from startpos e4 e5",
+     .progress = true,
+     .run = RunExport}};
+const Registrar kExportLine{
+    {.name = "export-line",
+     .usage = "<ebook> <out.pgn> <move...> [options]",
+     .summary = "writes a line of moves with its comments as one PGN game",
+     .options = kExportOptions,
+     .example = "tavolin-cli export-line repertoire.4MD line.pgn e4 e5 Nf3 --append",
+     .run = RunExportLine}};
 
 }  // namespace
 }  // namespace tav::cli

@@ -82,7 +82,9 @@ int RunInfo(Invocation& call) {
     call.WriteJson(info);
     return 0;
   }
-  auto count = [&](const char* field) { return ThousandsSeparated(info[field].get<std::int64_t>()); };
+  auto count = [&](const char* field) {
+    return ThousandsSeparated(info[field].get<std::int64_t>());
+  };
   std::cout << "file: " << info["file"].get<std::string>() << "\n"
             << "data version: " << info["data_version"] << "\n"
             << "positions: " << count("positions") << "\n"
@@ -194,9 +196,8 @@ json PositionJson(TBook45& book, const ChessBoardType& board) {
     InformantRateType rate = kNoRate;
     int assessment = kNoNumericAssessment;
     std::uint16_t positions = 0;
-    if (!notation.empty() &&
-        book.GetBacksolveInformationForThisBoard(BoardAfterMove(board, c.Move), rate, assessment,
-                                                 positions)) {
+    if (!notation.empty() && book.GetBacksolveInformationForThisBoard(
+                                 BoardAfterMove(board, c.Move), rate, assessment, positions)) {
       successor = {{"rate", RateJson(rate)},
                    {"numeric_assessment", AssessmentJson(assessment)},
                    {"variations_in_tree", positions}};
@@ -276,10 +277,9 @@ void PrintPosition(const json& p) {
   for (const json& u : p["uncandidates"]) {
     const std::string from = u["from"].get<std::string>();
     std::cout << "  " << ++number << ". "
-              << (u["san"].is_null()
-                      ? u["uci"].get<std::string>()
-                      : (from.find(" w ") != std::string::npos ? "" : "...") +
-                            u["san"].get<std::string>())
+              << (u["san"].is_null() ? u["uci"].get<std::string>()
+                                     : (from.find(" w ") != std::string::npos ? "" : "...") +
+                                           u["san"].get<std::string>())
               << " from " << from << "\n";
   }
 }
@@ -303,16 +303,17 @@ int RunShow(Invocation& call) {
   return 0;
 }
 
-const Registrar kCreate{{.name = "ebook create",
-                         .usage = "<file>",
-                         .summary = "creates a new empty ebook (an existing file is never replaced)",
-                         .example = "tavolin-cli ebook create repertoire.4MD",
-                         .run = RunCreate}};
+const Registrar kCreate{
+    {.name = "ebook create",
+     .usage = "<file>",
+     .summary = "creates a new empty ebook (an existing file is never replaced)",
+     .example = "tavolin-cli ebook create repertoire.4MD",
+     .run = RunCreate}};
 const Registrar kInfo{{.name = "ebook info",
                        .usage = "<file>",
                        .summary = "data version, numbers of positions, names, tags and training "
                                   "records, read-only flag",
-                       .example = "tavolin-cli ebook info repertoire.4MD",
+                       .example = "tavolin-cli ebook info repertoire.4MD --json",
                        .json = "one object {file, data_version, positions, names, tags, "
                                "training_records, read_only}",
                        .run = RunInfo}};

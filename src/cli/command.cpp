@@ -55,7 +55,8 @@ std::vector<Option> AllOptions(const Command& command) {
 
 std::string Sentence(const std::string& summary) {
   std::string text = summary;
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
   return text + ".";
 }
 
@@ -94,8 +95,8 @@ Invocation ReadInvocation(const Command& command, Console& console,
       values.push_back(words[++i]);
     }
     if (!option->choices.empty() && !values.empty() &&
-        std::find(option->choices.begin(), option->choices.end(),
-                                              values.front()) == option->choices.end()) {
+        std::find(option->choices.begin(), option->choices.end(), values.front()) ==
+            option->choices.end()) {
       throw UsageError(name + " is " + Choices(option->choices) + ", not \"" + values.front() +
                        "\"" + SeeHelp(command));
     }
@@ -127,6 +128,28 @@ void Invocation::WriteJson(const nlohmann::ordered_json& document) const {
             << std::endl;
 }
 
+std::string TableJson() {
+  nlohmann::ordered_json table = nlohmann::ordered_json::array();
+  for (const Command* c : SortedCommands()) {
+    nlohmann::ordered_json options = nlohmann::ordered_json::array();
+    for (const Option& o : AllOptions(*c)) {
+      options.push_back({{"name", o.name},
+                         {"value", o.value},
+                         {"help", o.help},
+                         {"list", o.list},
+                         {"choices", o.choices}});
+    }
+    table.push_back({{"name", c->name},
+                     {"usage", c->usage},
+                     {"summary", c->summary},
+                     {"options", std::move(options)},
+                     {"example", c->example},
+                     {"json", c->json},
+                     {"progress", c->progress}});
+  }
+  return table.dump();
+}
+
 std::string CommandHelp(const Command& command) {
   std::string text = "Usage: tavolin-cli " + command.name +
                      (command.usage.empty() ? "" : " " + command.usage) + "\n\n" +
@@ -137,8 +160,9 @@ std::string CommandHelp(const Command& command) {
   width = std::min<std::size_t>(width, 28);
   for (const Option& o : options) {
     std::string left = o.name + (o.value.empty() ? "" : " " + o.value);
-    left = "  " + left + (left.size() < width ? std::string(width - left.size(), ' ') : "\n" +
-                                                    std::string(width + 2, ' '));
+    left = "  " + left +
+           (left.size() < width ? std::string(width - left.size(), ' ')
+                                : "\n" + std::string(width + 2, ' '));
     text += left + "  " + o.help + "\n";
   }
   if (!command.example.empty()) text += "\nExample:\n  " + command.example + "\n";

@@ -110,6 +110,9 @@ Invocation ReadInvocation(const Command& command, Console& console,
 std::string CommandHelp(const Command& command);
 // The summary as a sentence: capital first letter, full stop.
 std::string Sentence(const std::string& summary);
+// The whole table as one JSON document, for tools: [{name, usage, summary,
+// options: [{name, value, help, list, choices}], example, json, progress}].
+std::string TableJson();
 // " (see tavolin-cli <command> --help)"
 std::string SeeHelp(const Command& command);
 

@@ -50,9 +50,9 @@ std::string Amount(const ProgressFigures& f, std::int64_t n) {
 }
 
 std::string Counts(const ProgressFigures& f) {
-  return f.unit.empty() ? Bytes(f.done) + " of " + Bytes(f.total)
-                        : ThousandsSeparated(f.done) + " of " + ThousandsSeparated(f.total) + " " +
-                              f.unit;
+  return f.unit.empty()
+             ? Bytes(f.done) + " of " + Bytes(f.total)
+             : ThousandsSeparated(f.done) + " of " + ThousandsSeparated(f.total) + " " + f.unit;
 }
 
 std::int64_t Percent(const ProgressFigures& f) {
@@ -67,7 +67,8 @@ bool HasRate(const ProgressFigures& f) {
 
 std::string Rate(const ProgressFigures& f) {
   const std::int64_t perSecond = f.done * 1000 / f.elapsedMs;
-  return f.unit.empty() ? Bytes(perSecond) + "/s" : ThousandsSeparated(perSecond) + " " + f.unit + "/s";
+  return f.unit.empty() ? Bytes(perSecond) + "/s"
+                        : ThousandsSeparated(perSecond) + " " + f.unit + "/s";
 }
 
 std::string Detail(const ProgressFigures& f) {

@@ -13,15 +13,15 @@ void PrintOverview(std::ostream& out) {
   out << "tavolin-cli: the command-line companion of Tavolin Express\n\n"
          "Usage: tavolin-cli <command> [arguments] [options]\n\nCommands:\n";
   for (const Command* c : SortedCommands()) {
-    out << "  " << c->name << (c->usage.empty() ? "" : " " + c->usage) << "\n      "
-        << c->summary << "\n";
+    out << "  " << c->name << (c->usage.empty() ? "" : " " + c->usage) << "\n      " << c->summary
+        << "\n";
   }
   out << "\n`tavolin-cli <command> --help` shows a command's options and an example.\n"
          "Positions are given as a FEN text in one argument, or the word startpos.\n"
          "Commands that report data take --json; long commands show their progress on a\n"
          "terminal and take --quiet.\n"
          "Exit status: 0 success, 1 failure, 2 bad input; errors are one line on standard\n"
-         "error.\n";
+         "error. `tavolin-cli --help --json` describes every command as JSON.\n";
 }
 
 std::vector<std::string> Words(const std::string& name) {
@@ -101,6 +101,10 @@ int main(int argc, char** argv) {
   if (help) args.erase(args.begin());
   std::size_t used = 0;
   const Command* command = FindCommand(args, used);
+  if (help && args == std::vector<std::string>{"--json"}) {
+    std::cout << TableJson() << "\n";
+    return 0;
+  }
   if (help && args.empty()) {
     PrintOverview(std::cout);
     return 0;

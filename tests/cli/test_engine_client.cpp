@@ -65,7 +65,7 @@ TEST(CliAnalyse, FailuresOfTheEngineExitWithStatusOne) {
   EXPECT_EQ(missing.err,
             "The engine file could not be found. /no/such/engine\n"
             "Problem with ConnectViaPipes()\n"
-            "There was a problem connecting with the engine\n");
+            "tavolin-cli analyse: There was a problem connecting with the engine\n");
   EXPECT_EQ(missing.out, "");
 
   RunResult crash =
