@@ -4,7 +4,6 @@
 #include <iostream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,13 +91,6 @@ std::string WordList(const std::set<std::string>& words) {
   return Quoted(out);
 }
 
-std::vector<std::string> Words(const std::string& name) {
-  std::vector<std::string> words;
-  std::istringstream in(name);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
 int RunCompletion(Invocation& call) {
   call.ExpectArguments(1, 1, "the shell (bash)");
   if (call.args[0] != "bash") throw UsageError("only bash is known, not \"" + call.args[0] + "\"");
@@ -107,7 +99,7 @@ int RunCompletion(Invocation& call) {
   std::vector<const Command*> commands = SortedCommands();
   for (const Command* c : commands) {
     std::string before;
-    for (const std::string& w : Words(c->name)) {
+    for (const std::string& w : NameWords(c->name)) {
       next[before].insert(w);
       before += w + " ";
     }
@@ -127,7 +119,7 @@ int RunCompletion(Invocation& call) {
   out << "  esac\n  case \"$line\" in\n";
   // Longest names first, so that "ebook show" wins over an "ebook" command.
   std::stable_sort(commands.begin(), commands.end(), [](const Command* a, const Command* b) {
-    return Words(a->name).size() > Words(b->name).size();
+    return NameWords(a->name).size() > NameWords(b->name).size();
   });
   for (const Command* c : commands) {
     out << "    " << Quoted(" " + c->name + " ") << "*)\n";

@@ -33,6 +33,32 @@ std::vector<Command>& Registry() {
   return commands;
 }
 
+std::vector<std::string> NameWords(const std::string& name) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t space = name.find(' ', start);
+    if (space == std::string::npos) space = name.size();
+    words.push_back(name.substr(start, space - start));
+    start = space + 1;
+  }
+  return words;
+}
+
+const Command* FindCommand(const std::vector<std::string>& words, std::size_t& used) {
+  const Command* best = nullptr;
+  used = 0;
+  for (const Command& c : Registry()) {
+    const std::vector<std::string> name = NameWords(c.name);
+    if (name.size() > words.size() || name.size() <= used) continue;
+    if (std::equal(name.begin(), name.end(), words.begin())) {
+      best = &c;
+      used = name.size();
+    }
+  }
+  return best;
+}
+
 std::vector<const Command*> SortedCommands() {
   std::vector<const Command*> commands;
   for (const Command& c : Registry()) commands.push_back(&c);

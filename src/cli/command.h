@@ -98,6 +98,12 @@ struct Registrar {
   explicit Registrar(Command c) { Registry().push_back(std::move(c)); }
 };
 
+// The words of a command's name: "ebook create" -> {"ebook", "create"}.
+std::vector<std::string> NameWords(const std::string& name);
+// The command whose name the words start with, or null; the longest name
+// wins, so "ebook create" and "ebook" may both exist. `used` is its number
+// of words.
+const Command* FindCommand(const std::vector<std::string>& words, std::size_t& used);
 // Every command, sorted by name.
 std::vector<const Command*> SortedCommands();
 // The options a command takes: its own, then --json, --quiet and --help.

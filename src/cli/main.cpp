@@ -24,34 +24,6 @@ void PrintOverview(std::ostream& out) {
          "error. `tavolin-cli --help --json` describes every command as JSON.\n";
 }
 
-std::vector<std::string> Words(const std::string& name) {
-  std::vector<std::string> words;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t space = name.find(' ', start);
-    if (space == std::string::npos) space = name.size();
-    words.push_back(name.substr(start, space - start));
-    start = space + 1;
-  }
-  return words;
-}
-
-// The command whose name the words start with; the longest name wins, so
-// "ebook create" and "ebook" may both exist. Sets `used` to its word count.
-const Command* FindCommand(const std::vector<std::string>& args, std::size_t& used) {
-  const Command* best = nullptr;
-  used = 0;
-  for (const Command& c : Registry()) {
-    const std::vector<std::string> words = Words(c.name);
-    if (words.size() > args.size() || words.size() <= used) continue;
-    if (std::equal(words.begin(), words.end(), args.begin())) {
-      best = &c;
-      used = words.size();
-    }
-  }
-  return best;
-}
-
 bool AsksForHelp(const std::vector<std::string>& words) {
   for (const std::string& w : words) {
     if (w == "--") return false;

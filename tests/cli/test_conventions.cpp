@@ -304,44 +304,53 @@ TEST(CliJsonStream, AnalyseWritesOneObjectPerUpdate) {
   }
 }
 
-// Runs tavolin-cli with standard error on a pseudo-terminal (raw, so that
-// what it writes arrives unchanged) or on a pipe; standard output is
-// dropped.
-std::string StandardError(const std::vector<std::string>& args, bool terminal) {
-  int reader = -1, writer = -1;
-  if (terminal) {
-    EXPECT_EQ(openpty(&reader, &writer, nullptr, nullptr, nullptr), 0);
-    termios mode{};
-    tcgetattr(writer, &mode);
-    cfmakeraw(&mode);
-    tcsetattr(writer, TCSANOW, &mode);
-  } else {
-    int ends[2];
-    EXPECT_EQ(pipe(ends), 0);
-    reader = ends[0];
-    writer = ends[1];
-  }
+// Runs tavolin-cli with standard output and standard error on `out` and
+// `err` (closed here) and SIGPIPE ignored, as some callers leave it; returns
+// the wait status and what `reader` delivered. Every descriptor the test
+// opens is close-on-exec, so the child holds no other.
+std::pair<int, std::string> RunOn(const std::vector<std::string>& args, int out, int err,
+                                  int reader) {
+  static std::string cli = Cli();
+  std::vector<char*> argv = {cli.data()};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(writer, STDERR_FILENO);
-    close(reader);
-    static std::string cli = Cli();
-    std::vector<char*> argv = {cli.data()};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
     execv(argv[0], argv.data());
     _exit(127);
   }
-  close(writer);
+  close(out);
+  close(err);
   std::string text;
   char buffer[4096];
-  // A terminal reports EIO once the last writer has gone.
+  // A terminal reports EIO instead of the end once the last writer has gone.
   for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
   close(reader);
   int status = 0;
   waitpid(pid, &status, 0);
+  return {status, text};
+}
+
+// Standard error of a successful run on a pseudo-terminal (raw, so that what
+// is written arrives unchanged) or on a pipe; standard output is dropped.
+std::string StandardError(const std::vector<std::string>& args, bool terminal) {
+  int ends[2] = {-1, -1};
+  if (terminal) {
+    EXPECT_EQ(openpty(&ends[0], &ends[1], nullptr, nullptr, nullptr), 0);
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+    termios mode{};
+    tcgetattr(ends[1], &mode);
+    cfmakeraw(&mode);
+    tcsetattr(ends[1], TCSANOW, &mode);
+  } else {
+    EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  }
+  const auto [status, text] =
+      RunOn(args, open("/dev/null", O_WRONLY | O_CLOEXEC), ends[1], ends[0]);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
   return text;
 }
@@ -407,39 +416,14 @@ TEST(CliProgress, LinesGiveDoneTotalRateAndTimeLeft) {
             "export: stopped at 45%, 1,234 of 2,741 positions in 0:01, 822 positions/s");
 }
 
-// Runs tavolin-cli with standard output on a pipe nobody reads any more,
-// the way `| head -1` leaves it, and with SIGPIPE ignored as some callers
-// leave it; returns the raw wait status and standard error.
+// Runs tavolin-cli with standard output on a pipe nobody reads any more, the
+// way `| head -1` leaves it; returns the wait status and standard error.
 std::pair<int, std::string> WriteToClosedPipe(const std::vector<std::string>& args) {
   int out[2], err[2];
-  EXPECT_EQ(pipe(out), 0);
-  EXPECT_EQ(pipe(err), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGPIPE, SIG_IGN);
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    close(out[0]);
-    close(out[1]);
-    close(err[0]);
-    close(err[1]);
-    static std::string cli = Cli();
-    std::vector<char*> argv = {cli.data()};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+  EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
   close(out[0]);
-  close(out[1]);
-  close(err[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {status, text};
+  return RunOn(args, out[1], err[1], err[0]);
 }
 
 TEST(CliExit, AReaderThatStopsEndsTheCommandQuietly) {
