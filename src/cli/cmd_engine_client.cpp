@@ -59,7 +59,7 @@ void PlayMoves(const std::vector<std::string>& moves, AnalysisRequest& request) 
 }
 
 AnalysisRequest ReadArguments(const Invocation& call) {
-  call.ExpectArguments(0, 0, "options only");
+  call.ExpectArguments(0, 0, "no arguments besides its options");
   if (!call.Has("--engine"))
     throw UsageError("--engine names the engine to run" + SeeHelp(call.command));
   if (call.Has("--fen") && call.Has("--moves"))

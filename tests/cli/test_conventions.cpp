@@ -59,9 +59,14 @@ json Table() {
 TEST(CliConventions, EveryCommandHasHelpWithAnExample) {
   const json table = Table();
   ASSERT_GE(table.size(), 14u);
+  const RunResult overview = RunCli({"--help"});
+  EXPECT_EQ(overview.status, 0);
   for (const json& command : table) {
     const std::string name = command["name"];
     SCOPED_TRACE(name);
+    const std::string usage = command["usage"];
+    EXPECT_NE(overview.out.find("\n  " + name + (usage.empty() ? "" : " " + usage) + "\n"),
+              std::string::npos);
     EXPECT_FALSE(command["summary"].get<std::string>().empty());
     EXPECT_NE(command["example"].get<std::string>().find("tavolin-cli"), std::string::npos);
     std::vector<std::string> words = Words(name);
@@ -106,6 +111,7 @@ TEST(CliConventions, TheCommandLineIsReadAsTheTableSays) {
     std::string err;  // part of standard error
   } cases[] = {
       {{}, 2, "Usage: tavolin-cli <command>"},
+      {{"no-such-command"}, 2, "tavolin-cli: unknown command \"no-such-command\""},
       {{"--bogus"}, 2, "tavolin-cli: unknown option \"--bogus\" (see tavolin-cli --help)"},
       {{"help", "bogus"}, 2, "unknown command \"bogus\""},
       {{"import", ebook, pgn, "--plies"},
