@@ -365,23 +365,30 @@ TEST(CliProgress, ALineRedrawnOnATerminalAndOneSummaryElsewhere) {
   TempDir dir;
   const std::string book = (dir / "rep.4MD").string();
   const std::string pgn = Fixture("pgn/players.pgn").string();
+  // A slow machine adds a rate after half a second.
+  const std::string rate = "(, [0-9.]+ [kMG]?B/s|, [0-9,]+ positions/s)?";
   const std::string onTerminal = StandardError({"import", book, pgn}, true);
   EXPECT_TRUE(
       std::regex_search(onTerminal, std::regex(R"(^import: \d+% \d+ B of 367 B, \d+ games)")))
       << onTerminal;
-  EXPECT_TRUE(std::regex_search(onTerminal, std::regex("\rimport: 367 B in 0:0\\d, 4 games *\n$")))
+  EXPECT_TRUE(std::regex_search(onTerminal,
+                                std::regex("\rimport: 367 B in 0:0\\d, 4 games" + rate + " *\n$")))
       << onTerminal;
   const std::string onPipe = StandardError({"import", book, pgn}, false);
-  EXPECT_TRUE(std::regex_match(onPipe, std::regex("import: 367 B in 0:0\\d, 4 games\n"))) << onPipe;
+  EXPECT_TRUE(
+      std::regex_match(onPipe, std::regex("import: 367 B in 0:0\\d, 4 games" + rate + "\n")))
+      << onPipe;
 
   const std::string out = (dir / "tree.pgn").string();
   const std::string exportTerminal = StandardError({"export", book, out}, true);
   EXPECT_TRUE(std::regex_search(
       exportTerminal,
-      std::regex(R"(^export: \d+% 6 of 9 positions\rexport: 6 positions in 0:0\d *\n$)")))
+      std::regex(R"(^export: \d+% 6 of 9 positions[^\r]*\rexport: 6 positions in 0:0\d)" + rate +
+                 " *\n$")))
       << exportTerminal;
   const std::string exportPipe = StandardError({"export", book, out}, false);
-  EXPECT_TRUE(std::regex_match(exportPipe, std::regex("export: 6 positions in 0:0\\d\n")))
+  EXPECT_TRUE(
+      std::regex_match(exportPipe, std::regex("export: 6 positions in 0:0\\d" + rate + "\n")))
       << exportPipe;
 
   for (bool terminal : {true, false}) {
