@@ -1,5 +1,4 @@
 // Commands of the online library: lichess-last.
-#include <signal.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -13,7 +12,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/console_prompts.h"
+#include "cli/console.h"
 #include "online/lichess.h"
 #include "online/lichess_loader.h"
 
@@ -21,12 +20,6 @@ namespace tav::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::atomic<bool> gInterrupted{false};
-
-void OnInterrupt(int) {
-  gInterrupted = true;
-}
 
 // A folder of this process's own (mode 0700) for the work file, removed
 // with everything in it when the command ends.
@@ -53,37 +46,25 @@ class TPrivateFolder {
 // One game needs no progress line; Ctrl-C still stops the import.
 class InterruptProgress : public Progress {
  public:
+  explicit InterruptProgress(const InterruptFlag& interrupt) : fInterrupt(interrupt) {}
   void Report(std::int64_t, std::int64_t, const std::string&) override {}
-  bool StopRequested() override { return gInterrupted; }
+  bool StopRequested() override { return fInterrupt.Raised(); }
+
+ private:
+  const InterruptFlag& fInterrupt;
 };
 
-std::string NextValue(const std::vector<std::string>& args, std::size_t& i) {
-  if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
-  return args[++i];
-}
-
-int RunLichessLast(const std::vector<std::string>& args) {
+int RunLichessLast(Invocation& call) {
+  call.ExpectArguments(1, 1, "one Lichess user name");
   online::TLichessSettings settings;
-  std::vector<std::string> handles;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--white") {
-      settings.LichessWhiteRepertoire = NextValue(args, i);
-    } else if (a == "--black") {
-      settings.LichessBlackRepertoire = NextValue(args, i);
-    } else if (a == "--pgn") {
-      settings.LichessPGNFile = NextValue(args, i);
-      settings.LichessAddGamesToPGNFile = true;
-    } else if (a == "--base-url") {
-      settings.ServiceAddress = NextValue(args, i);
-    } else if (a.rfind("--", 0) == 0) {
-      throw UsageError("unknown option " + a);
-    } else {
-      handles.push_back(a);
-    }
+  settings.LichessWhiteRepertoire = call.Value("--white");
+  settings.LichessBlackRepertoire = call.Value("--black");
+  if (call.Has("--pgn")) {
+    settings.LichessPGNFile = call.Value("--pgn");
+    settings.LichessAddGamesToPGNFile = true;
   }
-  if (handles.size() != 1) throw UsageError("expects one Lichess user name");
-  settings.LichessHandle = handles[0];
+  if (call.Has("--base-url")) settings.ServiceAddress = call.Value("--base-url");
+  settings.LichessHandle = call.args[0];
   if (!online::IsValidLichessHandle(settings.LichessHandle)) {
     throw UsageError(online::InvalidHandleMessage(settings.LichessHandle));
   }
@@ -98,33 +79,26 @@ int RunLichessLast(const std::vector<std::string>& args) {
   online::TLoadLichessLastGameThread worker(
       client, online::LichessLastGameAddress(settings.ServiceAddress, settings.LichessHandle),
       online::kLichessLimits, workFile.Path(), state);
-  gInterrupted = false;
-  struct sigaction action {
-  }, previous{};
-  action.sa_handler = OnInterrupt;
-  sigaction(SIGINT, &action, &previous);
+  const InterruptFlag interrupt;
   worker.Start();
   while (state != online::kLichessDownloaded && state != online::kLichessFailed) {
-    if (gInterrupted) worker.Cancel();
+    if (interrupt.Raised()) worker.Cancel();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   worker.Wait();
   if (!worker.Result().Ok()) {
-    sigaction(SIGINT, &previous, nullptr);
     throw std::runtime_error(
         online::LichessDownloadFailure(worker.Result(), settings.LichessHandle));
   }
 
-  ConsolePrompts prompts;
-  InterruptProgress progress;
+  InterruptProgress progress(interrupt);
   pgn::TPGNImportOptions options;
   // A command cannot ask how the position of a game from a set-up position
   // is to be named: it stays unnamed.
   options.FENNaming.FENImportNamingInstruction = pgn::kFENDoNotName;
-  online::TLichessEbookFiles ebooks(prompts, progress, options);
+  online::TLichessEbookFiles ebooks(call.console, progress, options);
   const online::TLichessImportResult result =
-      online::ImportLichessGame(settings, workFile.Path(), ebooks, prompts);
-  sigaction(SIGINT, &previous, nullptr);
+      online::ImportLichessGame(settings, workFile.Path(), ebooks, call.console);
   if (result.Imported) {
     std::cout << "The game went into the "
               << (result.Side == online::TLichessSide::kWhite ? "White" : "Black") << " repertoire "
@@ -137,10 +111,18 @@ int RunLichessLast(const std::vector<std::string>& args) {
 }
 
 const Registrar kLichessLast{
-    {"lichess-last", "<handle> --white W.4MD --black B.4MD [--pgn games.pgn] [--base-url URL]",
-     "downloads the player's last Lichess game into the White or Black repertoire ebook "
-     "(novelty bookmark set) and appends it to the PGN file",
-     RunLichessLast}};
+    {.name = "lichess-last",
+     .usage = "<handle> --white W.4MD --black B.4MD [options]",
+     .summary = "downloads the player's last Lichess game into the White or Black repertoire "
+                "ebook (novelty bookmark set) and appends it to the PGN file",
+     .options = {{.name = "--white", .value = "W.4MD", .help = "the White repertoire ebook"},
+                 {.name = "--black", .value = "B.4MD", .help = "the Black repertoire ebook"},
+                 {.name = "--pgn", .value = "games.pgn", .help = "appends the game to this file"},
+                 {.name = "--base-url",
+                  .value = "URL",
+                  .help = "the service's address (default https://lichess.org)"}},
+     .example = "tavolin-cli lichess-last alice --white W.4MD --black B.4MD --pgn lichess.pgn",
+     .run = RunLichessLast}};
 
 }  // namespace
 }  // namespace tav::cli

@@ -103,7 +103,7 @@ int RunImport(Invocation& call) {
   book.OpenDatabase(files[0]);
   if (book.GetReadOnly()) throw std::runtime_error("the ebook " + files[0] + " is read-only");
 
-  TerminalProgress progress(call.console, "import", "");
+  TerminalProgress progress(call.console, "import", "bytes");
   pgn::TPGNImporterThreaded worker(book, call.console, progress);
   progress.SetDetail(
       [&worker] { return ThousandsSeparated(worker.LastProgress().GamesImported) + " games"; });

@@ -45,14 +45,14 @@ std::string Bytes(std::int64_t n) {
   return text;
 }
 
-std::string Amount(const ProgressFigures& f, std::int64_t n) {
-  return f.unit.empty() ? Bytes(n) : ThousandsSeparated(n);
+bool InBytes(const ProgressFigures& f) {
+  return f.unit == "bytes";
 }
 
 std::string Counts(const ProgressFigures& f) {
-  return f.unit.empty()
-             ? Bytes(f.done) + " of " + Bytes(f.total)
-             : ThousandsSeparated(f.done) + " of " + ThousandsSeparated(f.total) + " " + f.unit;
+  if (InBytes(f)) return Bytes(f.done) + " of " + Bytes(f.total);
+  return ThousandsSeparated(f.done) + " of " + ThousandsSeparated(f.total) +
+         (f.unit.empty() ? "" : " " + f.unit);
 }
 
 std::int64_t Percent(const ProgressFigures& f) {
@@ -60,15 +60,16 @@ std::int64_t Percent(const ProgressFigures& f) {
   return std::clamp<std::int64_t>(f.done * 100 / f.total, 0, 100);
 }
 
-// The rate needs half a second of work to mean anything.
-bool HasRate(const ProgressFigures& f) {
-  return f.elapsedMs >= 500 && f.done > 0;
+// A rate needs a unit, and half a second of work to mean anything.
+std::int64_t PerSecond(const ProgressFigures& f) {
+  if (f.unit.empty() || f.elapsedMs < 500) return 0;
+  return f.done * 1000 / f.elapsedMs;
 }
 
 std::string Rate(const ProgressFigures& f) {
-  const std::int64_t perSecond = f.done * 1000 / f.elapsedMs;
-  return f.unit.empty() ? Bytes(perSecond) + "/s"
-                        : ThousandsSeparated(perSecond) + " " + f.unit + "/s";
+  const std::int64_t n = PerSecond(f);
+  if (n <= 0) return "";
+  return ", " + (InBytes(f) ? Bytes(n) : ThousandsSeparated(n) + " " + f.unit) + "/s";
 }
 
 std::string Detail(const ProgressFigures& f) {
@@ -142,24 +143,25 @@ bool InterruptFlag::Raised() const {
 }
 
 std::string RunningLine(const ProgressFigures& f) {
-  std::string line = f.label + ": " + std::to_string(Percent(f)) + "% " + Counts(f) + Detail(f);
-  if (HasRate(f)) {
-    line += ", " + Rate(f);
-    const std::int64_t perSecond = f.done * 1000 / f.elapsedMs;
-    if (perSecond > 0 && f.total > f.done) {
-      line += ", " + pgn::FormatElapsed((f.total - f.done) * 1000 / perSecond) + " left";
-    }
+  std::string line =
+      f.label + ": " + std::to_string(Percent(f)) + "% " + Counts(f) + Detail(f) + Rate(f);
+  const std::int64_t perSecond = PerSecond(f);
+  if (perSecond > 0 && f.total > f.done) {
+    line += ", " + pgn::FormatElapsed((f.total - f.done) * 1000 / perSecond) + " left";
   }
   return line;
 }
 
 std::string SummaryLine(const ProgressFigures& f, bool stopped) {
   std::string line = f.label + ": ";
-  line += stopped ? "stopped at " + std::to_string(Percent(f)) + "%, " + Counts(f)
-                  : Amount(f, f.done) + (f.unit.empty() ? "" : " " + f.unit);
-  line += " in " + pgn::FormatElapsed(f.elapsedMs) + Detail(f);
-  if (HasRate(f)) line += ", " + Rate(f);
-  return line;
+  if (stopped) {
+    line += "stopped at " + std::to_string(Percent(f)) + "%, " + Counts(f);
+  } else if (f.unit.empty()) {
+    line += "done";
+  } else {
+    line += InBytes(f) ? Bytes(f.done) : ThousandsSeparated(f.done) + " " + f.unit;
+  }
+  return line + " in " + pgn::FormatElapsed(f.elapsedMs) + Detail(f) + Rate(f);
 }
 
 TerminalProgress::TerminalProgress(Console& console, std::string label, std::string unit)
@@ -168,23 +170,24 @@ TerminalProgress::TerminalProgress(Console& console, std::string label, std::str
   fFigures.unit = std::move(unit);
 }
 
-ProgressFigures TerminalProgress::Figures() {
+ProgressFigures TerminalProgress::Figures(bool summary) {
   ProgressFigures f = fFigures;
   f.elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::steady_clock::now() - fStart)
                     .count();
-  if (fDetail) f.detail = fDetail();
+  f.detail = fDetail ? fDetail() : summary ? "" : fText;
   return f;
 }
 
-void TerminalProgress::Report(std::int64_t done, std::int64_t total, const std::string&) {
+void TerminalProgress::Report(std::int64_t done, std::int64_t total, const std::string& text) {
   fFigures.done = done;
   fFigures.total = total;
+  fText = text;
   if (!fTerminal || fFinished) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - fLastDrawn < std::chrono::milliseconds(100)) return;
   fLastDrawn = now;
-  std::string line = RunningLine(Figures());
+  std::string line = RunningLine(Figures(false));
   const int columns = TerminalColumns();
   if (columns > 1 && line.size() >= static_cast<std::size_t>(columns)) line.resize(columns - 1);
   std::lock_guard<std::mutex> lock(fConsole.fMutex);
@@ -204,7 +207,7 @@ void TerminalProgress::Finish() {
   if (fFinished) return;
   fFinished = true;
   if (fConsole.Quiet()) return;
-  const std::string line = SummaryLine(Figures(), StopRequested());
+  const std::string line = SummaryLine(Figures(true), StopRequested());
   std::lock_guard<std::mutex> lock(fConsole.fMutex);
   fConsole.WriteLocked(line, false);
 }

@@ -61,10 +61,12 @@ class InterruptFlag {
   struct sigaction fPrevious {};
 };
 
-// The figures of a progress line; done and total in bytes or in items.
+// The figures of a progress line.
 struct ProgressFigures {
   std::string label;  // the command: "import"
-  std::string unit;   // "positions"; empty: bytes, shown as kB, MB, GB
+  // What done and total count: "bytes" (shown as kB, MB, GB), "positions";
+  // empty when the reports change what they count (no rate then).
+  std::string unit;
   std::int64_t done = 0;
   std::int64_t total = 0;
   std::int64_t elapsedMs = 0;
@@ -87,7 +89,8 @@ class TerminalProgress : public Progress {
   // Without Finish (an error ended the work) the line is left as it is.
   ~TerminalProgress() override;
 
-  // Adds a figure the reports do not carry (called on the reporting thread).
+  // Adds a figure the reports do not carry (called on the reporting thread);
+  // without one the running line shows the text of the last report.
   void SetDetail(std::function<std::string()> detail) { fDetail = std::move(detail); }
   void Report(std::int64_t done, std::int64_t total, const std::string& text) override;
   bool StopRequested() override { return fInterrupt.Raised(); }
@@ -95,13 +98,14 @@ class TerminalProgress : public Progress {
   void Finish();
 
  private:
-  ProgressFigures Figures();
+  ProgressFigures Figures(bool summary);
 
   Console& fConsole;
   const bool fTerminal;
   InterruptFlag fInterrupt;
   ProgressFigures fFigures;
   std::function<std::string()> fDetail;
+  std::string fText;  // of the last report
   std::chrono::steady_clock::time_point fStart = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point fLastDrawn{};
   bool fFinished = false;

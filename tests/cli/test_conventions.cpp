@@ -406,7 +406,7 @@ TEST(CliProgress, LinesGiveDoneTotalRateAndTimeLeft) {
     std::string running;
     std::string summary;
   } cases[] = {
-      {{"import", "", 12'300'000, 27'100'000, 4000, "1,234 games"},
+      {{"import", "bytes", 12'300'000, 27'100'000, 4000, "1,234 games"},
        "import: 45% 12.3 MB of 27.1 MB, 1,234 games, 3.1 MB/s, 0:04 left",
        "import: 12.3 MB in 0:04, 1,234 games, 3.1 MB/s"},
       {{"export", "positions", 1234, 2741, 1500, ""},
@@ -416,8 +416,8 @@ TEST(CliProgress, LinesGiveDoneTotalRateAndTimeLeft) {
       {{"export", "positions", 10, 10, 499, ""},
        "export: 100% 10 of 10 positions",
        "export: 10 positions in 0:00"},
-      {{"import", "", 999, 0, 0, ""}, "import: 0% 999 B of 0 B", "import: 999 B in 0:00"},
-      {{"import", "", 5'000'000'000, 5'000'000'000, 3'723'000, ""},
+      {{"import", "bytes", 999, 0, 0, ""}, "import: 0% 999 B of 0 B", "import: 999 B in 0:00"},
+      {{"import", "bytes", 5'000'000'000, 5'000'000'000, 3'723'000, ""},
        "import: 100% 5.0 GB of 5.0 GB, 1.3 MB/s",
        "import: 5.0 GB in 62:03, 1.3 MB/s"},
   };
