@@ -2,24 +2,19 @@
 // ebook's lines.
 #include <filesystem>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "cli/arguments.h"
 #include "cli/command.h"
-#include "cli/console_prompts.h"
+#include "cli/console.h"
 #include "core/utils.h"
 #include "store/backsolver.h"
 #include "store/book45.h"
 
 namespace tav::cli {
 namespace {
-
-class NoProgress : public Progress {
- public:
-  void Report(std::int64_t, std::int64_t, const std::string&) override {}
-  bool StopRequested() override { return false; }
-};
 
 // The position after the moves (text or coordinates) from a FEN or startpos.
 ChessBoardType ReadStart(const std::vector<std::string>& words) {
@@ -32,49 +27,28 @@ ChessBoardType ReadStart(const std::vector<std::string>& words) {
   return parser.GetBoard();
 }
 
-int RunBacksolve(const std::vector<std::string>& args) {
-  std::vector<std::string> files;
-  std::vector<std::string> from;
+int RunBacksolve(Invocation& call) {
+  call.ExpectArguments(1, 1, "one ebook");
   TBacksolveOptions options;
-  options.NamedPositions = false;
-  bool rates = false, assessments = false, sizes = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--from") {
-      if (!from.empty()) throw UsageError("--from is given twice");
-      while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) from.push_back(args[++i]);
-      if (from.empty()) throw UsageError("--from needs a position (a FEN or startpos)");
-    } else if (a == "--rates") {
-      rates = true;
-    } else if (a == "--assessments") {
-      assessments = true;
-    } else if (a == "--sizes") {
-      sizes = true;
-    } else if (a == "--named") {
-      options.NamedPositions = true;
-    } else if (a == "--ignore-unrated-leaves") {
-      options.IgnoreUnratedLeaves = true;
-    } else if (a == "--favor-unclear") {
-      options.FavorUnclearOverEquality = true;
-    } else if (a.rfind("--", 0) == 0) {
-      throw UsageError("unknown option " + a);
-    } else {
-      files.push_back(a);
-    }
+  options.NamedPositions = call.Has("--named");
+  options.IgnoreUnratedLeaves = call.Has("--ignore-unrated-leaves");
+  options.FavorUnclearOverEquality = call.Has("--favor-unclear");
+  if (call.Has("--rates") || call.Has("--assessments") || call.Has("--sizes")) {
+    options.Rates = call.Has("--rates");
+    options.Assessments = call.Has("--assessments");
+    options.Sizes = call.Has("--sizes");
   }
-  if (files.size() != 1) throw UsageError("expects one ebook");
-  if (rates || assessments || sizes) {
-    options.Rates = rates;
-    options.Assessments = assessments;
-    options.Sizes = sizes;
+  const std::vector<std::string> from = call.List("--from");
+  if (call.Has("--from") && from.empty()) {
+    throw UsageError("--from needs a position (a FEN or startpos)");
   }
   const ChessBoardType start = from.empty() ? InitialBoard() : ReadStart(from);
-  if (!std::filesystem::is_regular_file(files[0])) throw UsageError("no such file: " + files[0]);
+  const std::string& file = call.args[0];
+  if (!std::filesystem::is_regular_file(file)) throw UsageError("no such file: " + file);
 
-  ConsolePrompts prompts;
-  TBook45 book(prompts);
+  TBook45 book(call.console);
   try {
-    book.OpenDatabase(files[0]);
+    book.OpenDatabase(file);
   } catch (const ENotAnEbook& e) {
     throw UsageError(e.what());
   }
@@ -82,23 +56,46 @@ int RunBacksolve(const std::vector<std::string>& args) {
     book.CloseDatabase();  // closing now also skips the preferences save
     throw std::runtime_error("This book was opened \"read only.\"");
   }
-  NoProgress progress;
+  TerminalProgress progress(call.console, "backsolve", "");
   const TBacksolveSummary s = Backsolve(book, start, options, progress);
-  std::cout << "Positions visited: " << ThousandsSeparated(s.PositionsVisited) << "\n"
-            << "Positions changed: " << ThousandsSeparated(s.PositionsChanged) << "\n"
-            << "Cycles found:      " << ThousandsSeparated(s.CyclesFound) << "\n";
+  progress.Finish();
+  if (s.Stopped) {
+    if (!call.Quiet()) std::cout << "The backsolve was stopped; nothing was changed.\n";
+    return 1;
+  }
+  if (call.Json()) {
+    call.WriteJson({{"positions_visited", s.PositionsVisited},
+                    {"positions_changed", s.PositionsChanged},
+                    {"cycles_found", s.CyclesFound}});
+  } else if (!call.Quiet()) {
+    std::cout << "Positions visited: " << ThousandsSeparated(s.PositionsVisited) << "\n"
+              << "Positions changed: " << ThousandsSeparated(s.PositionsChanged) << "\n"
+              << "Cycles found:      " << ThousandsSeparated(s.CyclesFound) << "\n";
+  }
   return 0;
 }
 
 const Registrar kBacksolve{
-    {"backsolve",
-     "<ebook> [--from <FEN|startpos> [move...]] [--rates] [--assessments] [--sizes] [--named] "
-     "[--ignore-unrated-leaves] [--favor-unclear]",
-     "carries rates, numeric assessments and subtree sizes up from the lines below every "
-     "position reached from the starting position (or the one given); --rates, --assessments "
-     "and --sizes choose parts (all three when none is given); named positions are leaves "
-     "unless --named",
-     RunBacksolve}};
+    {.name = "backsolve",
+     .usage = "<ebook> [options]",
+     .summary = "carries rates, numeric assessments and subtree sizes up from the lines below "
+                "every position reached from the starting position (or the one given)",
+     .options = {{.name = "--from",
+                  .value = "<FEN|startpos> [move...]",
+                  .help = "the position to start from (default: the initial one)",
+                  .list = true},
+                 {.name = "--rates",
+                  .help = "backsolves the rates (all three parts when none is chosen)"},
+                 {.name = "--assessments", .help = "backsolves the numeric assessments"},
+                 {.name = "--sizes", .help = "backsolves the subtree sizes"},
+                 {.name = "--named", .help = "solves below named positions too (leaves otherwise)"},
+                 {.name = "--ignore-unrated-leaves",
+                  .help = "leaves out candidates whose position has no record"},
+                 {.name = "--favor-unclear", .help = "prefers unclear to equal for both sides"}},
+     .example = "tavolin-cli backsolve repertoire.4MD --from startpos e4",
+     .json = "one object {positions_visited, positions_changed, cycles_found}",
+     .progress = true,
+     .run = RunBacksolve}};
 
 }  // namespace
 }  // namespace tav::cli

@@ -1,4 +1,6 @@
 // tavolin-cli backsolve.
+#include <regex>
+
 #include "store/book45.h"
 #include "support.h"
 
@@ -48,7 +50,7 @@ TEST_F(CliBacksolve, SolvesFromTheStartOrTheGivenPosition) {
   RunResult sub = Cli({"backsolve", book, "--from", "startpos", "e4"});
   ASSERT_EQ(sub.status, 0) << sub.err;
   EXPECT_EQ(sub.out, Summary(4, 2, 0));  // e4 and e4 e5 grow; the leaves stay at 1
-  EXPECT_EQ(sub.err, "");
+  EXPECT_TRUE(std::regex_match(sub.err, std::regex("backsolve: done in 0:0\\d\n"))) << sub.err;
   EXPECT_EQ(FirstSize({"startpos"}), "4");  // 1.e4 leads to a position with 4
   EXPECT_EQ(FirstSize({"startpos", "Nf3"}), "1") << "not solved yet";
 
@@ -84,8 +86,10 @@ TEST_F(CliBacksolve, RefusesAReadOnlyEbookAndBadInput) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"backsolve"}, "tavolin-cli backsolve: expects one ebook\n"},
-      {{"backsolve", book, "--depth"}, "tavolin-cli backsolve: unknown option --depth\n"},
+      {{"backsolve"},
+       "tavolin-cli backsolve: expects one ebook (see tavolin-cli backsolve --help)\n"},
+      {{"backsolve", book, "--depth"},
+       "tavolin-cli backsolve: unknown option --depth (see tavolin-cli backsolve --help)\n"},
       {{"backsolve", book, "--from"},
        "tavolin-cli backsolve: --from needs a position (a FEN or startpos)\n"},
       {{"backsolve", book, "--from", "startpos", "e4", "e4"},
