@@ -1,15 +1,12 @@
 // Commands of the games library: index, search.
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/console_prompts.h"
+#include "cli/console.h"
 #include "core/interfaces.h"
 #include "core/parser.h"
 #include "core/utils.h"
@@ -25,61 +22,23 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tav::games;
 
-std::atomic<bool> gStop{false};
-
-void OnInterrupt(int) {
-  gStop = true;
-}
-
-// Ctrl-C asks the work to stop between games for as long as it runs.
-class InterruptGuard {
- public:
-  InterruptGuard() {
-    gStop = false;
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigaction(SIGINT, &action, &fPrevious);
-  }
-  ~InterruptGuard() { sigaction(SIGINT, &fPrevious, nullptr); }
-
- private:
-  struct sigaction fPrevious {};
-};
-
-// The share of the file indexed, on a terminal's standard error.
-class IndexingProgress : public Progress {
- public:
-  IndexingProgress() : fTerminal(isatty(STDERR_FILENO) == 1) {}
-  ~IndexingProgress() override {
-    if (fShown) std::cerr << "\n";
-  }
-  void Report(std::int64_t done, std::int64_t total, const std::string&) override {
-    if (!fTerminal || total <= 0) return;
-    const int percent = static_cast<int>(done * 100 / total);
-    if (percent == fPercent) return;
-    fPercent = percent;
-    std::cerr << "\rindexing " << percent << "%" << std::flush;
-    fShown = true;
-  }
-  bool StopRequested() override { return gStop; }
-
- private:
-  bool fTerminal;
-  bool fShown = false;
-  int fPercent = -1;
-};
-
+// Ctrl-C stops a search between games.
 class StopOnInterrupt : public Progress {
  public:
   void Report(std::int64_t, std::int64_t, const std::string&) override {}
-  bool StopRequested() override { return gStop; }
+  bool StopRequested() override { return fInterrupt.Raised(); }
+
+ private:
+  InterruptFlag fInterrupt;
 };
 
-TIndexSummary Index(const fs::path& pgn, Prompts& prompts) {
-  IndexingProgress progress;
+TIndexSummary Index(const fs::path& pgn, Console& console) {
+  TerminalProgress progress(console, "index", "bytes");
   SteadyClock clock;
-  TPGNIndexMaker maker(prompts, progress, clock);
-  return maker.Convert(pgn, DefaultIndexCacheFolder());
+  TPGNIndexMaker maker(console, progress, clock);
+  const TIndexSummary s = maker.Convert(pgn, DefaultIndexCacheFolder());
+  if (s.Made) progress.Finish();
+  return s;
 }
 
 void CheckPGNFile(const std::string& file) {
@@ -87,13 +46,12 @@ void CheckPGNFile(const std::string& file) {
   if (!fs::is_regular_file(file)) throw UsageError("no such PGN file: " + file);
 }
 
-int RunIndex(const std::vector<std::string>& args) {
-  if (args.size() != 1 || args[0].rfind("--", 0) == 0) throw UsageError("expects one PGN file");
-  CheckPGNFile(args[0]);
-  ConsolePrompts prompts;
-  InterruptGuard interrupt;
-  const TIndexSummary s = Index(args[0], prompts);
+int RunIndex(Invocation& call) {
+  call.ExpectArguments(1, 1, "one PGN file");
+  CheckPGNFile(call.args[0]);
+  const TIndexSummary s = Index(call.args[0], call.console);
   if (!s.Made) return 1;
+  if (call.Quiet()) return s.Stopped || !s.Error.empty() ? 1 : 0;
   std::cout << "Indexed " << s.PGNFile.string() << " into " << s.IndexFile.string() << "\n"
             << "Games indexed: " << ThousandsSeparated(s.GamesIndexed) << "\n"
             << "Seconds:       " << s.ElapsedMs / 1000 << "." << (s.ElapsedMs % 1000) / 100 << "\n";
@@ -145,71 +103,61 @@ std::vector<ChessMoveType> ReadMoves(const std::vector<std::string>& sans) {
   return moves;
 }
 
-int RunSearch(const std::vector<std::string>& args) {
+int RunSearch(Invocation& call) {
+  call.ExpectArguments(1, SIZE_MAX, "one or more PGN files");
   TSearchForm form;
   std::vector<TGameFile> files;
-  const auto value = [&](std::size_t& i) {
-    if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
-    return args[++i];
-  };
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--white") {
-      ReadRange(value(i), form.StartingWhitePlayerName, form.EndingWhitePlayerName);
-    } else if (a == "--black") {
-      ReadRange(value(i), form.StartingBlackPlayerName, form.EndingBlackPlayerName);
-    } else if (a == "--eco") {
-      ReadRange(value(i), form.StartingECOCode, form.EndingECOCode);
-    } else if (a == "--year") {
-      ReadRange(value(i), form.StartingYear, form.EndingYear);
-    } else if (a == "--result") {
-      form.WhiteWins = form.BlackWins = form.Draws = false;
-      const std::string list = value(i) + ",";
-      for (std::size_t start = 0, comma; (comma = list.find(',', start)) != std::string::npos;
-           start = comma + 1) {
-        const std::string r = list.substr(start, comma - start);
-        if (r == "1-0") {
-          form.WhiteWins = true;
-        } else if (r == "0-1") {
-          form.BlackWins = true;
-        } else if (r == "draw" || r == "1/2-1/2") {
-          form.Draws = true;
-        } else {
-          throw UsageError("--result is a list of 1-0, 0-1 and draw, not \"" + r + "\"");
-        }
+  const std::pair<const char*, std::pair<std::string*, std::string*>> ranges[] = {
+      {"--white", {&form.StartingWhitePlayerName, &form.EndingWhitePlayerName}},
+      {"--black", {&form.StartingBlackPlayerName, &form.EndingBlackPlayerName}},
+      {"--eco", {&form.StartingECOCode, &form.EndingECOCode}},
+      {"--year", {&form.StartingYear, &form.EndingYear}}};
+  for (const auto& [option, ends] : ranges) {
+    if (call.Has(option)) ReadRange(call.Value(option), *ends.first, *ends.second);
+  }
+  if (call.Has("--result")) {
+    form.WhiteWins = form.BlackWins = form.Draws = false;
+    const std::string list = call.Value("--result") + ",";
+    for (std::size_t start = 0, comma; (comma = list.find(',', start)) != std::string::npos;
+         start = comma + 1) {
+      const std::string r = list.substr(start, comma - start);
+      if (r == "1-0") {
+        form.WhiteWins = true;
+      } else if (r == "0-1") {
+        form.BlackWins = true;
+      } else if (r == "draw" || r == "1/2-1/2") {
+        form.Draws = true;
+      } else {
+        throw UsageError("--result is a list of 1-0, 0-1 and draw, not \"" + r + "\"");
       }
-    } else if (a == "--moves") {
-      std::vector<std::string> sans;
-      while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) sans.push_back(args[++i]);
-      if (sans.empty()) throw UsageError("--moves needs moves");
-      form.EncodedMoveOrders.push_back(EncodeMoveOrder(ReadMoves(sans)));
-      form.MoveOrderSearch = true;
-    } else if (a == "--pgn") {
-      form.PGNFileName = value(i);
-      form.WhereToPutGames = kPutGamesInBothListAndPGNFile;
-    } else if (a.rfind("--", 0) == 0) {
-      throw UsageError("unknown option " + a);
-    } else {
-      CheckPGNFile(a);
-      files.push_back({a, true});
     }
   }
-  if (files.empty()) throw UsageError("expects one or more PGN files");
+  for (const std::vector<std::string>& sans : call.Lists("--moves")) {
+    if (sans.empty()) throw UsageError("--moves needs moves");
+    form.EncodedMoveOrders.push_back(EncodeMoveOrder(ReadMoves(sans)));
+    form.MoveOrderSearch = true;
+  }
+  if (call.Has("--pgn")) {
+    form.PGNFileName = call.Value("--pgn");
+    form.WhereToPutGames = kPutGamesInBothListAndPGNFile;
+  }
+  for (const std::string& file : call.args) {
+    CheckPGNFile(file);
+    files.push_back({file, true});
+  }
 
-  ConsolePrompts prompts;
   TGameSearchCriteria criteria;
-  if (!CheckSearchForm(form, prompts, criteria)) return 2;
-  InterruptGuard interrupt;
+  if (!CheckSearchForm(form, call.console, criteria)) return 2;
   StopOnInterrupt progress;
   SteadyClock clock;
   // A file without a usable index is indexed on the spot.
   TGameSearcher searcher(
-      prompts, progress, clock, DefaultIndexCacheFolder(),
-      [&prompts](const fs::path& pgn) {
-        const TIndexSummary s = Index(pgn, prompts);
+      call.console, progress, clock, DefaultIndexCacheFolder(),
+      [&call](const fs::path& pgn) {
+        const TIndexSummary s = Index(pgn, call.console);
         if (s.Made) {
-          std::cerr << "Indexed " << pgn.string() << ": " << ThousandsSeparated(s.GamesIndexed)
-                    << " games\n";
+          call.console.Information("Indexed " + pgn.string() + ": " +
+                                   ThousandsSeparated(s.GamesIndexed) + " games");
         }
         return s.Made && !s.Stopped;
       },
@@ -235,18 +183,34 @@ int RunSearch(const std::vector<std::string>& args) {
   return s.Interrupted || !s.SkippedFiles.empty() ? 1 : 0;
 }
 
-const Registrar kIndex{{"index", "<file.pgn>",
-                        "indexes the games of a PGN file for searches (the index goes beside it, "
-                        "or to ~/.cache/tavolin/indexes when its folder is read-only)",
-                        RunIndex}};
+const Registrar kIndex{
+    {.name = "index",
+     .usage = "<file.pgn>",
+     .summary = "indexes the games of a PGN file for searches (the index goes beside it, or to "
+                "~/.cache/tavolin/indexes when its folder is read-only)",
+     .example = "tavolin-cli index games.pgn",
+     .progress = true,
+     .run = RunIndex}};
 const Registrar kSearch{
-    {"search",
-     "<file.pgn...> [--white A[..B]] [--black A[..B]] [--eco A00[..E99]] [--year 1990[..2000]] "
-     "[--result 1-0,0-1,draw] [--moves e4 c5 Nf3 ...]... [--pgn out.pgn]",
-     "searches indexed PGN files (indexing them first when needed): one line per game (offset, "
-     "ECO, White, Black, result, year, site; the file too with several files), then the count "
-     "and White wins-draws-Black wins; --pgn also appends the games to a PGN file",
-     RunSearch}};
+    {.name = "search",
+     .usage = "<file.pgn...> [options]",
+     .summary = "searches indexed PGN files (indexing them first when needed): one line per game "
+                "(offset, ECO, White, Black, result, year, site; the file too with several "
+                "files), then the count and White wins-draws-Black wins",
+     .options = {{.name = "--white", .value = "A[..B]", .help = "White's name from A (to B)"},
+                 {.name = "--black", .value = "A[..B]", .help = "Black's name from A (to B)"},
+                 {.name = "--eco", .value = "A00[..E99]", .help = "the ECO code from A00 (to E99)"},
+                 {.name = "--year", .value = "1990[..2000]", .help = "the year (range)"},
+                 {.name = "--result",
+                  .value = "1-0,0-1,draw",
+                  .help = "only games with these results"},
+                 {.name = "--moves",
+                  .value = "<move...>",
+                  .help = "games that reach the position after these moves; may be repeated",
+                  .list = true},
+                 {.name = "--pgn", .value = "out.pgn", .help = "also appends the games found"}},
+     .example = "tavolin-cli search games.pgn --white carl --year 1990..1999 --result 1-0,draw",
+     .run = RunSearch}};
 
 }  // namespace
 }  // namespace tav::cli

@@ -126,19 +126,24 @@ Invocation ReadInvocation(const Command& command, Console& console,
       throw UsageError(name + " is " + Choices(option->choices) + ", not \"" + values.front() +
                        "\"" + SeeHelp(command));
     }
-    call.options[name] = std::move(values);
+    call.options[name].push_back(std::move(values));
   }
   return call;
 }
 
 std::string Invocation::Value(const std::string& option, const std::string& fallback) const {
-  const auto it = options.find(option);
-  return it == options.end() || it->second.empty() ? fallback : it->second.back();
+  const std::vector<std::string> last = List(option);
+  return last.empty() ? fallback : last.back();
 }
 
 std::vector<std::string> Invocation::List(const std::string& option) const {
   const auto it = options.find(option);
-  return it == options.end() ? std::vector<std::string>{} : it->second;
+  return it == options.end() ? std::vector<std::string>{} : it->second.back();
+}
+
+std::vector<std::vector<std::string>> Invocation::Lists(const std::string& option) const {
+  const auto it = options.find(option);
+  return it == options.end() ? std::vector<std::vector<std::string>>{} : it->second;
 }
 
 void Invocation::ExpectArguments(std::size_t min, std::size_t max, const std::string& what) const {

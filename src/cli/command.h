@@ -76,13 +76,17 @@ struct Invocation {
   const Command& command;
   Console& console;
   std::vector<std::string> args;  // the words that are not options, in order
-  std::map<std::string, std::vector<std::string>> options;  // given options and their values
+  // Each option given: the values of each time it was given, in order.
+  std::map<std::string, std::vector<std::vector<std::string>>> options;
 
   bool Has(const std::string& option) const { return options.count(option) != 0; }
   // The value of a one-value option (the last one given), or fallback.
   std::string Value(const std::string& option, const std::string& fallback = "") const;
-  // The words of a list option.
+  // The words of a list option (the last time it was given).
   std::vector<std::string> List(const std::string& option) const;
+  // The words of a list option, each time it was given ("--moves e4 c5
+  // --moves c4").
+  std::vector<std::vector<std::string>> Lists(const std::string& option) const;
   bool Json() const { return Has("--json"); }
   bool Quiet() const { return Has("--quiet"); }
   // Bad input unless there are min..max arguments; `what` says which ones
