@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <future>
 
 #include "fake_server.h"
@@ -198,6 +199,124 @@ TEST(HttpClient, AReceiverThatRefusesTheBodyEndsTheTransfer) {
   ::close(fd);
   EXPECT_EQ(r.Error, THttpError::kWrite);
   EXPECT_EQ(r.Message, "The downloaded data could not be written.");
+}
+
+TEST(HttpClient, PostAndPutCarryTheirHeadersAndBodyAndKeepAnErrorPageWhenAsked) {
+  FakeServer server;
+  std::string seenType, seenArg, seenBody, seenMethod;
+  auto echo = [&](const httplib::Request& request, httplib::Response& response) {
+    seenMethod = request.method;
+    seenType = request.get_header_value("Content-Type");
+    seenArg = request.get_header_value("Dropbox-API-Arg");
+    seenBody = request.body;
+    if (request.body == "refuse") {
+      response.status = 409;
+      response.set_content(R"({"error_summary": "path/conflict/file/.."})", "application/json");
+      return;
+    }
+    response.set_header("Dropbox-API-Result", R"({"name": "a.4MD"})");
+    response.set_content("got " + std::to_string(request.body.size()), "text/plain");
+  };
+  server.Server().Post("/echo", echo);
+  server.Server().Put("/echo", echo);
+  TCurlHttpClient client("test");
+
+  // A text body, and a body handed over piece by piece (larger than one
+  // buffer of the transfer), each with the answer's header returned.
+  const std::string big(300000, 'b');
+  std::size_t at = 0;
+  for (const bool fromSource : {false, true}) {
+    THttpRequest request;
+    request.Method = "POST";
+    request.Url = server.Address() + "/echo";
+    request.Headers = {{"Content-Type", "application/octet-stream"},
+                       {"Dropbox-API-Arg", R"({"path": "/x"})"}};
+    if (fromSource) {
+      request.BodySource = [&](char* buffer, std::size_t room) {
+        const std::size_t n = std::min(room, big.size() - at);
+        std::memcpy(buffer, big.data() + at, n);
+        at += n;
+        return n;
+      };
+      request.BodySize = static_cast<std::int64_t>(big.size());
+    } else {
+      request.Body = "hello";
+    }
+    request.WantHeaders = {"dropbox-api-result"};
+    std::string body;
+    const THttpResult r = SendToString(client, request, Short(), body);
+    ASSERT_TRUE(r.Ok()) << r.Message;
+    EXPECT_EQ(seenMethod, "POST");
+    EXPECT_EQ(seenType, "application/octet-stream");
+    EXPECT_EQ(seenArg, R"({"path": "/x"})");
+    EXPECT_EQ(seenBody, fromSource ? big : "hello");
+    EXPECT_EQ(body, "got " + std::to_string(fromSource ? big.size() : 5));
+    EXPECT_EQ(r.Header("Dropbox-API-Result"), R"({"name": "a.4MD"})");
+  }
+
+  // PUT, and a POST without a body gets no form type it did not ask for.
+  THttpRequest put;
+  put.Method = "PUT";
+  put.Url = server.Address() + "/echo";
+  put.Body = "put body";
+  std::string body;
+  ASSERT_TRUE(SendToString(client, put, Short(), body).Ok());
+  EXPECT_EQ(seenMethod, "PUT");
+  EXPECT_EQ(seenBody, "put body");
+  THttpRequest empty;
+  empty.Method = "POST";
+  empty.Url = server.Address() + "/echo";
+  ASSERT_TRUE(SendToString(client, empty, Short(), body).Ok());
+  EXPECT_EQ(seenType, "");
+  EXPECT_EQ(seenBody, "");
+
+  // The error page reaches the caller only when asked for, never the sink.
+  THttpRequest refused;
+  refused.Method = "POST";
+  refused.Url = server.Address() + "/echo";
+  refused.Body = "refuse";
+  THttpResult r = SendToString(client, refused, Short(), body);
+  EXPECT_EQ(r.Error, THttpError::kStatus);
+  EXPECT_EQ(r.Status, 409);
+  EXPECT_EQ(r.ErrorBody, "");
+  refused.KeepErrorBody = 1000;
+  r = SendToString(client, refused, Short(), body);
+  EXPECT_EQ(r.Error, THttpError::kStatus);
+  EXPECT_EQ(r.ErrorBody, R"({"error_summary": "path/conflict/file/.."})");
+  EXPECT_EQ(body, "");
+}
+
+TEST(HttpClient, ARequestWithABodyIsNotRedirectedAndABodyThatCannotBeReadEndsIt) {
+  FakeServer server;
+  int reachedTarget = 0;
+  server.Server().Post("/moved", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("/target", 307);
+  });
+  server.Server().Post("/target", [&](const httplib::Request&, httplib::Response& response) {
+    ++reachedTarget;
+    response.set_content("here", "text/plain");
+  });
+  TCurlHttpClient client("test");
+  THttpRequest request;
+  request.Method = "POST";
+  request.Url = server.Address() + "/moved";
+  request.Headers = {{"Authorization", "Bearer secret"}};
+  request.Body = "x";
+  std::string body;
+  THttpResult r = SendToString(client, request, Short(), body);
+  EXPECT_EQ(reachedTarget, 0);
+  EXPECT_FALSE(r.Ok());
+
+  request.Url = server.Address() + "/target";
+  request.BodySource = [](char*, std::size_t) { return THttpRequest::kBodySourceFailed; };
+  request.BodySize = 100;
+  r = SendToString(client, request, Short(), body);
+  EXPECT_EQ(r.Error, THttpError::kRead);
+  EXPECT_EQ(r.Message, "The data to send could not be read.");
+
+  request.Method = "DELETE";
+  r = SendToString(client, request, Short(), body);
+  EXPECT_EQ(r.Error, THttpError::kBadAddress);
 }
 
 TEST(HttpClient, AddressesAndStatusTexts) {
