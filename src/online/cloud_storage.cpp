@@ -126,8 +126,9 @@ void TCloudStorageController::UpdateButtons() {
 }
 
 void TCloudStorageController::Start(std::function<TDropboxResult(TTask&)> work,
-                                    std::function<void(const TDropboxResult&, TTask&)> done) {
-  auto task = std::make_shared<TTask>();
+                                    std::function<void(const TDropboxResult&, TTask&)> done,
+                                    std::shared_ptr<TTask> task) {
+  if (!task) task = std::make_shared<TTask>();
   fTask = task;
   fBusy = true;
   UpdateButtons();
@@ -167,10 +168,20 @@ void TCloudStorageController::StartSignIn() {
     return;
   }
   const std::string url = task->SignIn.AuthorizeUrl;
+  // The browser is on its way before the wait for its answer starts (the
+  // listener holds its call until then); the "Authorize" window can cancel
+  // from the start.
+  fTask = task;
+  fView.ShowSignInWindow(url);
+  if (!fUrls.Open(url)) {
+    fPrompts.Information(
+        "The browser could not be started. Open this address in a browser to "
+        "sign in to Dropbox:\r" +
+        url);
+  }
   Start(
-      [this, task](TTask& own) {
-        // The sign-in's cancel is the task's own.
-        TDropboxResult r = fClient.FinishSignIn(task->SignIn, kSignInTimeoutMs, &own.Cancel);
+      [this](TTask& own) {
+        TDropboxResult r = fClient.FinishSignIn(own.SignIn, kSignInTimeoutMs, &own.Cancel);
         if (r.Ok()) r = fClient.ListFolder("", own.Items, &own.Cancel);
         return r;
       },
@@ -186,14 +197,8 @@ void TCloudStorageController::StartSignIn() {
         } else {
           Fail(r, "The sign-in to Dropbox did not succeed.");
         }
-      });
-  fView.ShowSignInWindow(url);
-  if (!fUrls.Open(url)) {
-    fPrompts.Information(
-        "The browser could not be started. Open this address in a browser to "
-        "sign in to Dropbox:\r" +
-        url);
-  }
+      },
+      task);
 }
 
 void TCloudStorageController::CancelSignIn() {

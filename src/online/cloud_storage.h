@@ -111,8 +111,10 @@ class TCloudStorageController {
 
  private:
   struct TTask;
+  // Runs work with a task (a new one unless given) as the running task.
   void Start(std::function<TDropboxResult(TTask&)> work,
-             std::function<void(const TDropboxResult&, TTask&)> done);
+             std::function<void(const TDropboxResult&, TTask&)> done,
+             std::shared_ptr<TTask> task = nullptr);
   void StartSignIn();
   void Connected(std::vector<TCloudItem> items);
   void SetCloudItems(std::vector<TCloudItem> items);
