@@ -345,6 +345,8 @@ ScriptedBrowser::~ScriptedBrowser() {
 
 bool ScriptedBrowser::Open(const std::string& url) {
   opened.push_back(url);
+  // Other pages (help) are only noted.
+  if (url.find("redirect_uri=") == std::string::npos) return true;
   const std::string query = url.substr(url.find('?') + 1);
   const std::string code = fDropbox.Authorize(url);
   const std::string redirect = QueryValue(query, "redirect_uri");
