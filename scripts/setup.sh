@@ -6,7 +6,7 @@ set -euo pipefail
 
 build_pkgs=(build-essential cmake ninja-build ccache pkg-config
   libsqlite3-dev sqlite3 qt6-base-dev libgl-dev nlohmann-json3-dev
-  libcurl4-openssl-dev fonts-dejavu-core pgn-extract)
+  libcurl4-openssl-dev libssl-dev fonts-dejavu-core pgn-extract)
 test_pkgs=(googletest libgtest-dev libgmock-dev stockfish
   libcpp-httplib-dev openssl xvfb xauth unrtf groff-base)
 bench_pkgs=(fairymax phalanx hyperfine)

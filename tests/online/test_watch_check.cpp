@@ -257,6 +257,36 @@ TEST(WatchCheck, AnEbookFolderThatCannotBeMadeEndsTheCheck) {
   EXPECT_EQ(host.busyChanges, (std::vector<bool>{true, false}));
 }
 
+TEST(WatchCheckCommand, ChecksTheStoredEntriesAndSaysWhatWasImportedAndMoved) {
+  TempDir dir;
+  const fs::path settings = dir / "settings";
+  fs::create_directory(settings);
+  const std::string log = (dir / "log.pgn").string();
+  WriteFile(log, kTesterWhite + kTesterBlack);
+  SaveWatchedFiles(settings, {Entry(log, (dir / "kept.pgn").string(), (dir / "White").string(),
+                                    pgn::kImportWhiteGamesOnly, "Tester"),
+                              Entry((dir / "none.pgn").string(), "", (dir / "B.4MD").string())});
+  const std::string cli = (tav::test::BinaryDir() / "src/cli/tavolin-cli").string();
+  const tav::test::RunResult run =
+      tav::test::RunProgram({cli, "watch-check", "--settings", settings.string()});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out, log + ": 1 game imported into " + (dir / "White.4MD").string() +
+                         " (1 of other players left out), 3 positions added\n" +
+                         (dir / "none.pgn").string() + ": not checked: the file does not exist\n" +
+                         log + ": " + std::to_string(kTesterWhite.size() + kTesterBlack.size()) +
+                         " bytes of games moved to " + (dir / "kept.pgn").string() + "\n");
+  EXPECT_EQ(run.err, "This file does not exist. " + (dir / "none.pgn").string() + "\n");
+  EXPECT_EQ(ReadFile(log), "");
+  EXPECT_TRUE(Knows((dir / "White.4MD").string(), {"e4", "c5", "Nf3"}));
+
+  const tav::test::RunResult none =
+      tav::test::RunProgram({cli, "watch-check", "--settings", (dir / "empty").string()});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out,
+            "No PGN files are watched (" + (dir / "empty" / "TAVwatchpgn.INI").string() + ").\n");
+  EXPECT_EQ(tav::test::RunProgram({cli, "watch-check", "--bogus"}).status, 2);
+}
+
 TEST(MoveImportedGames, LinesStayWholeAndEveryFailureLeavesBothFilesAsTheyWere) {
   TempDir dir;
   const std::string source = (dir / "log.pgn").string();
