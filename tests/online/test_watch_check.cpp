@@ -275,7 +275,10 @@ TEST(WatchCheckCommand, ChecksTheStoredEntriesAndSaysWhatWasImportedAndMoved) {
                          (dir / "none.pgn").string() + ": not checked: the file does not exist\n" +
                          log + ": " + std::to_string(kTesterWhite.size() + kTesterBlack.size()) +
                          " bytes of games moved to " + (dir / "kept.pgn").string() + "\n");
-  EXPECT_EQ(run.err, "This file does not exist. " + (dir / "none.pgn").string() + "\n");
+  // Not a terminal: the progress line is one summary, before the held message.
+  const std::string missing = "This file does not exist. " + (dir / "none.pgn").string() + "\n";
+  EXPECT_EQ(run.err.rfind("watch-check: done in ", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.substr(run.err.find('\n') + 1), missing);
   EXPECT_EQ(ReadFile(log), "");
   EXPECT_TRUE(Knows((dir / "White.4MD").string(), {"e4", "c5", "Nf3"}));
 
