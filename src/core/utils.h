@@ -43,4 +43,12 @@ std::u32string DecodeUtf8(const std::string& text);
 std::string EncodeUtf8(const std::u32string& text);
 std::string EncodeUtf8(char32_t c);
 
+// ---- Windows-1252, the code page of older files ----
+// The character of one byte: ASCII and 0xA0..0xFF as themselves, 0x80..0x9F
+// as the code page says; the five bytes it leaves undefined (0x81, 0x8D,
+// 0x8F, 0x90, 0x9D) give the C1 control of the same value.
+char32_t Cp1252CodePoint(unsigned char byte);
+// Windows-1252 bytes as UTF-8.
+std::string Cp1252ToUtf8(std::string_view bytes);
+
 }  // namespace tav

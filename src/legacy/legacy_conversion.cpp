@@ -11,7 +11,6 @@
 #include "core/fen.h"
 #include "core/position.h"
 #include "core/utils.h"
-#include "legacy/cp1252.h"
 #include "store/record_codec.h"
 #include "store/sqlite.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/position.h"
-#include "legacy/cp1252.h"
+#include "core/utils.h"
 #include "legacy/rtf_text.h"
 
 namespace tav::legacy {

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "core/utils.h"
-#include "legacy/cp1252.h"
 
 namespace tav::legacy {
 

@@ -1,36 +1,12 @@
 #include "pgn/pgn_text.h"
 
-#include <cstdint>
-
 #include "core/utils.h"
 
 namespace tav::pgn {
-namespace {
-
-// Windows-1252 code points for the bytes 0x80..0x9F; the five bytes the code
-// page leaves undefined map to the C1 control of the same value.
-constexpr char32_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-}  // namespace
 
 std::string PGNBytesToUtf8(std::string_view bytes) {
   if (IsValidUtf8(bytes)) return std::string(bytes);
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 2);
-  for (char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out += ch;
-    } else if (c < 0xA0) {
-      AppendUtf8(out, kCp1252High[c - 0x80]);
-    } else {
-      AppendUtf8(out, c);
-    }
-  }
-  return out;
+  return Cp1252ToUtf8(bytes);
 }
 
 std::string UpperCase(std::string_view utf8) {

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+#include <vector>
 
 #include "core/codes.h"
 #include "core/errors.h"
@@ -204,6 +208,35 @@ TEST(Utils, Utf8IsCheckedStrictlyAndDecodedLeniently) {
     EXPECT_TRUE(IsValidUtf8(bytes)) << std::hex << c;
     EXPECT_EQ(DecodeUtf8(bytes), std::u32string(1, char32_t{c})) << std::hex << c;
   }
+}
+
+// The C library's converter as the oracle: every byte it converts reads as
+// it says; the five bytes the code page leaves undefined, which it refuses,
+// read as the C1 control of the same value.
+TEST(Utils, Windows1252BytesReadAsTheCLibrarySays) {
+  iconv_t cd = iconv_open("UTF-32LE", "CP1252");
+  ASSERT_NE(cd, iconv_t(-1)) << "the C library has no CP1252 converter";
+  std::vector<int> undefined;
+  for (int b = 0; b < 256; ++b) {
+    char in = char(b);
+    unsigned char out[4] = {};
+    char* inPtr = &in;
+    char* outPtr = reinterpret_cast<char*>(out);
+    std::size_t inLeft = 1, outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char32_t expected = char32_t(b);
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == std::size_t(-1)) {
+      undefined.push_back(b);
+    } else {
+      expected = char32_t(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+    }
+    EXPECT_EQ(Cp1252CodePoint(static_cast<unsigned char>(b)), expected) << std::hex << b;
+    EXPECT_EQ(Cp1252ToUtf8(std::string(1, in)), EncodeUtf8(expected)) << std::hex << b;
+  }
+  iconv_close(cd);
+  EXPECT_EQ(undefined, (std::vector<int>{0x81, 0x8D, 0x8F, 0x90, 0x9D}));
+  EXPECT_EQ(Cp1252ToUtf8("Caf\xE9 \x80\x93\x9F \xA0x"), "Café €“Ÿ \u00A0x");
+  EXPECT_EQ(Cp1252ToUtf8(""), "");
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "core/errors.h"
 #include "core/fen.h"
 #include "core/utils.h"
-#include "legacy/cp1252.h"
 #include "legacy/keyed_file.h"
 #include "store/book45.h"
 #include "store/sqlite.h"
