@@ -2,9 +2,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/console.h"
 #include "core/interfaces.h"
@@ -21,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tav::games;
+using json = nlohmann::ordered_json;
 
 // Ctrl-C stops a search between games.
 class StopOnInterrupt : public Progress {
@@ -51,24 +54,46 @@ int RunIndex(Invocation& call) {
   CheckPGNFile(call.args[0]);
   const TIndexSummary s = Index(call.args[0], call.console);
   if (!s.Made) return 1;
-  if (call.Quiet()) return s.Stopped || !s.Error.empty() ? 1 : 0;
-  std::cout << "Indexed " << s.PGNFile.string() << " into " << s.IndexFile.string() << "\n"
-            << "Games indexed: " << ThousandsSeparated(s.GamesIndexed) << "\n"
-            << "Seconds:       " << s.ElapsedMs / 1000 << "." << (s.ElapsedMs % 1000) / 100 << "\n";
-  if (s.Stopped) std::cout << "The indexing was stopped: the index holds the games read so far.\n";
+  if (call.Json()) {
+    call.WriteJson({{"pgn_file", s.PGNFile.string()},
+                    {"index_file", s.IndexFile.string()},
+                    {"games_indexed", s.GamesIndexed},
+                    {"seconds", double(s.ElapsedMs / 100) / 10},
+                    {"stopped", s.Stopped}});
+  } else if (!call.Quiet()) {
+    std::cout << "Indexed " << s.PGNFile.string() << " into " << s.IndexFile.string() << "\n"
+              << "Games indexed: " << ThousandsSeparated(s.GamesIndexed) << "\n"
+              << "Seconds:       " << s.ElapsedMs / 1000 << "." << (s.ElapsedMs % 1000) / 100
+              << "\n";
+    if (s.Stopped) {
+      std::cout << "The indexing was stopped: the index holds the games read so far.\n";
+    }
+  }
   return s.Stopped || !s.Error.empty() ? 1 : 0;
 }
 
-// Listed games go to standard output, one line each.
+// Listed games go to standard output, one line each, or into a JSON array.
 class PrintedList : public TGameListSink {
  public:
-  PrintedList(const std::vector<TGameFile>& files) : fFiles(files) {}
+  PrintedList(const std::vector<TGameFile>& files, json* games) : fFiles(files), fGames(games) {}
   bool CanTakeMoreGames() const override { return fCount < kMaximumGamesInList; }
   void AddThisGame(const TGameListRecord& r) override {
-    std::cout << r.RecordNumber << "\t" << r.ECOCode << "\t" << r.WhitePlayerName << "\t"
-              << r.BlackPlayerName << "\t" << r.Result << "\t" << r.Date << "\t" << r.Site;
-    if (fFiles.size() > 1) std::cout << "\t" << fFiles[r.GameFileNumber].FileName;
-    std::cout << "\n";
+    const std::string& file = fFiles[r.GameFileNumber].FileName;
+    if (fGames) {
+      fGames->push_back({{"offset", r.RecordNumber},
+                         {"eco", r.ECOCode},
+                         {"white", r.WhitePlayerName},
+                         {"black", r.BlackPlayerName},
+                         {"result", r.Result},
+                         {"year", r.Date},
+                         {"site", r.Site},
+                         {"file", file}});
+    } else {
+      std::cout << r.RecordNumber << "\t" << r.ECOCode << "\t" << r.WhitePlayerName << "\t"
+                << r.BlackPlayerName << "\t" << r.Result << "\t" << r.Date << "\t" << r.Site;
+      if (fFiles.size() > 1) std::cout << "\t" << file;
+      std::cout << "\n";
+    }
     ++fCount;
     fStatistics.Count(r.Result);
   }
@@ -77,6 +102,7 @@ class PrintedList : public TGameListSink {
 
  private:
   const std::vector<TGameFile>& fFiles;
+  json* fGames;
   int fCount = 0;
   TGameStatistics fStatistics;
 };
@@ -86,21 +112,6 @@ void ReadRange(const std::string& text, std::string& start, std::string& end) {
   const std::size_t dots = text.find("..");
   start = text.substr(0, dots);
   end = dots == std::string::npos ? "" : text.substr(dots + 2);
-}
-
-std::vector<ChessMoveType> ReadMoves(const std::vector<std::string>& sans) {
-  TChessParser parser;
-  parser.SetBoard(InitialBoard());
-  std::vector<ChessMoveType> moves;
-  for (const std::string& san : sans) {
-    parser.SetNotation(san);
-    if (!parser.NotationIsLegal()) {
-      throw UsageError("illegal move \"" + san + "\" at ply " + std::to_string(moves.size() + 1));
-    }
-    moves.push_back(parser.GetChessMove());
-    parser.MakeMoveNotation();
-  }
-  return moves;
 }
 
 int RunSearch(Invocation& call) {
@@ -132,9 +143,10 @@ int RunSearch(Invocation& call) {
       }
     }
   }
-  for (const std::vector<std::string>& sans : call.Lists("--moves")) {
-    if (sans.empty()) throw UsageError("--moves needs moves");
-    form.EncodedMoveOrders.push_back(EncodeMoveOrder(ReadMoves(sans)));
+  for (const std::vector<std::string>& moves : call.Lists("--moves")) {
+    if (moves.empty()) throw UsageError("--moves needs moves");
+    TChessParser parser;
+    form.EncodedMoveOrders.push_back(EncodeMoveOrder(PlayMoves(parser, moves)));
     form.MoveOrderSearch = true;
   }
   if (call.Has("--pgn")) {
@@ -157,13 +169,33 @@ int RunSearch(Invocation& call) {
         const TIndexSummary s = Index(pgn, call.console);
         if (s.Made) {
           call.console.Information("Indexed " + pgn.string() + ": " +
-                                   ThousandsSeparated(s.GamesIndexed) + " games");
+                                   ThousandsSeparated(s.GamesIndexed) +
+                                   (s.GamesIndexed == 1 ? " game" : " games"));
         }
         return s.Made && !s.Stopped;
       },
       false);
-  PrintedList list(files);
+  json games = json::array();
+  PrintedList list(files, call.Json() ? &games : nullptr);
   const TSearchSummary s = searcher.SearchForGames(files, criteria, &list);
+  const bool failed = s.Interrupted || !s.SkippedFiles.empty();
+  if (call.Json()) {
+    const TGameStatistics& statistics = list.Statistics();
+    call.WriteJson({{"games", std::move(games)},
+                    {"count", list.Count()},
+                    {"white_wins", statistics.WhiteWins},
+                    {"draws", statistics.Draws},
+                    {"black_wins", statistics.BlackWins},
+                    {"unknown_results", statistics.Unknowns},
+                    {"list_full", s.ListFull},
+                    {"more_matched", s.MoreGamesMatched},
+                    {"pgn_file", s.PGNFileName.empty() ? json() : json(s.PGNFileName)},
+                    {"games_in_pgn_file", s.GamesInPGNFile},
+                    {"damaged_games", s.DamagedGames},
+                    {"interrupted", s.Interrupted},
+                    {"skipped_files", s.SkippedFiles}});
+    return failed ? 1 : 0;
+  }
   std::cout << ThousandsSeparated(list.Count()) << (list.Count() == 1 ? " game  " : " games  ")
             << list.Statistics().Line() << "\n";
   if (s.ListFull && s.MoreGamesMatched > 0) {
@@ -180,7 +212,7 @@ int RunSearch(Invocation& call) {
               << (s.DamagedGames == 1 ? "game was" : "games were") << " skipped.\n";
   }
   if (s.Interrupted) std::cout << "The search was interrupted.\n";
-  return s.Interrupted || !s.SkippedFiles.empty() ? 1 : 0;
+  return failed ? 1 : 0;
 }
 
 const Registrar kIndex{
@@ -189,6 +221,7 @@ const Registrar kIndex{
      .summary = "indexes the games of a PGN file for searches (the index goes beside it, or to "
                 "~/.cache/tavolin/indexes when its folder is read-only)",
      .example = "tavolin-cli index games.pgn",
+     .json = "one object {pgn_file, index_file, games_indexed, seconds, stopped}",
      .progress = true,
      .run = RunIndex}};
 const Registrar kSearch{
@@ -210,6 +243,9 @@ const Registrar kSearch{
                   .list = true},
                  {.name = "--pgn", .value = "out.pgn", .help = "also appends the games found"}},
      .example = "tavolin-cli search games.pgn --white carl --year 1990..1999 --result 1-0,draw",
+     .json = "one object {games: [{offset, eco, white, black, result, year, site, file}], count, "
+             "white_wins, draws, black_wins, unknown_results, list_full, more_matched, pgn_file "
+             "(null without --pgn), games_in_pgn_file, damaged_games, interrupted, skipped_files}",
      .run = RunSearch}};
 
 }  // namespace

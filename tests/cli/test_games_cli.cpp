@@ -1,4 +1,7 @@
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
 
 #include "support.h"
 
@@ -68,6 +71,119 @@ TEST(CliGames, SearchPrintsOneLinePerGameAndTheStatistics) {
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.err.find("Indexed " + pgn + ": 4 games"), std::string::npos) << again.err;
   EXPECT_EQ(again.out, "0\tB44\tKarpov, A\tKasparov, G\t1-0\t1985\tWijk\n1 game  1-0-0\n");
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+  return fields;
+}
+
+TEST(CliGames, IndexJsonHoldsWhatTheTextShows) {
+  TempDir dir;
+  const std::string pgn = (dir / "games.pgn").string();
+  WriteFile(pgn, kGames);
+  const RunResult text = RunProgram({Cli(), "index", pgn});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const RunResult document = RunProgram({Cli(), "index", pgn, "--json"});
+  ASSERT_EQ(document.status, 0) << document.err;
+  const nlohmann::json index = nlohmann::json::parse(document.out);
+  std::smatch seconds;
+  ASSERT_TRUE(std::regex_search(text.out, seconds, std::regex(R"(Seconds: +(\d+\.\d)\n)")));
+  EXPECT_EQ(text.out, "Indexed " + index["pgn_file"].get<std::string>() + " into " +
+                          index["index_file"].get<std::string>() +
+                          "\nGames indexed: " + std::to_string(index["games_indexed"].get<int>()) +
+                          "\n" + seconds[0].str());
+  EXPECT_EQ(index["index_file"], (dir / "games.GM4").string());
+  EXPECT_EQ(index["games_indexed"], 3);
+  EXPECT_GE(index["seconds"].get<double>(), 0.0);
+  EXPECT_EQ(index["stopped"], false);
+  // --quiet leaves the document alone.
+  EXPECT_EQ(
+      nlohmann::json::parse(RunProgram({Cli(), "index", pgn, "--json", "--quiet"}).out).size(),
+      index.size());
+}
+
+// Each search as text and as JSON: every figure of the text is in the
+// document, and the document holds nothing the text lacks besides the file
+// of each game with one file and the zero or empty figures.
+TEST(CliGames, SearchJsonHoldsWhatTheTextShows) {
+  TempDir dir;
+  const std::string pgn = (dir / "games.pgn").string();
+  const std::string other = (dir / "more.pgn").string();
+  WriteFile(pgn, kGames);
+  WriteFile(other,
+            "[White \"Karpov, A\"]\n[Black \"Timman, J\"]\n[Result \"*\"]\n[Date "
+            "\"1979.??.??\"]\n\n1. c4 *\n");
+  const std::vector<std::vector<std::string>> searches = {
+      {pgn, "--white", "ka"},
+      {pgn, "--moves", "e4", "c5", "--result", "0-1,draw"},
+      {pgn, other, "--black", "karpov"},
+      {pgn, other, "--white", "karpov"},
+      {pgn, "--white", "nobody"},
+      {pgn, other, "--year", "1970..1990", "--pgn", (dir / "found.pgn").string()},
+  };
+  for (const auto& search : searches) {
+    std::vector<std::string> args = {Cli(), "search"};
+    args.insert(args.end(), search.begin(), search.end());
+    SCOPED_TRACE(search.back());
+    const RunResult text = RunProgram(args);
+    ASSERT_EQ(text.status, 0) << text.err;
+    args.push_back("--json");
+    const RunResult document = RunProgram(args);
+    ASSERT_EQ(document.status, 0) << document.err;
+    EXPECT_EQ(document.out.find('\n'), document.out.size() - 1) << "one line";
+    const nlohmann::json found = nlohmann::json::parse(document.out);
+
+    const std::vector<std::string> lines = Lines(text.out);
+    const nlohmann::json& games = found["games"];
+    ASSERT_GE(lines.size(), games.size() + 1);
+    const bool severalFiles = search[1] == other;
+    for (std::size_t i = 0; i < games.size(); ++i) {
+      const nlohmann::json& g = games[i];
+      std::vector<std::string> expected = {std::to_string(g["offset"].get<std::int64_t>()),
+                                           g["eco"],
+                                           g["white"],
+                                           g["black"],
+                                           g["result"],
+                                           g["year"],
+                                           g["site"]};
+      if (severalFiles) expected.push_back(g["file"]);
+      EXPECT_EQ(Fields(lines[i]), expected);
+      EXPECT_TRUE(g["file"] == pgn || g["file"] == other) << g["file"];
+    }
+    const int count = found["count"];
+    EXPECT_EQ(count, static_cast<int>(games.size()));
+    const auto figure = [&found](const char* field) {
+      return std::to_string(found[field].get<std::int64_t>());
+    };
+    const std::int64_t unknowns = found["unknown_results"];
+    EXPECT_EQ(lines[games.size()], std::to_string(count) + (count == 1 ? " game  " : " games  ") +
+                                       figure("white_wins") + "-" + figure("draws") + "-" +
+                                       figure("black_wins") +
+                                       (unknowns ? "-" + figure("unknown_results") : ""));
+    std::vector<std::string> rest(lines.begin() + games.size() + 1, lines.end());
+    if (found["pgn_file"].is_null()) {
+      EXPECT_TRUE(rest.empty());
+    } else {
+      EXPECT_EQ(rest,
+                std::vector<std::string>{"Games added to " + found["pgn_file"].get<std::string>() +
+                                         ": " + figure("games_in_pgn_file")});
+    }
+    EXPECT_EQ(found["list_full"], false);
+    EXPECT_EQ(found["more_matched"], 0);
+    EXPECT_EQ(found["damaged_games"], 0);
+    EXPECT_EQ(found["interrupted"], false);
+    EXPECT_EQ(found["skipped_files"], nlohmann::json::array());
+  }
 }
 
 TEST(CliGames, SearchRefusesBadInput) {
