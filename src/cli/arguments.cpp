@@ -1,6 +1,7 @@
 #include "cli/arguments.h"
 
 #include <charconv>
+#include <filesystem>
 
 #include "cli/command.h"
 #include "core/fen.h"
@@ -24,6 +25,36 @@ ChessMoveType ReadMove(TChessParser& parser, const std::string& text, std::size_
   ChessMoveType move = parser.GetChessMove();
   move.Diacritic = DiacriticFromText(text);
   return move;
+}
+
+std::vector<ChessMoveType> PlayMoves(TChessParser& parser, const std::vector<std::string>& moves) {
+  std::vector<ChessMoveType> played;
+  played.reserve(moves.size());
+  for (const std::string& text : moves) {
+    played.push_back(ReadMove(parser, text, played.size() + 1));
+    parser.MakeMoveNotation();
+  }
+  return played;
+}
+
+ChessBoardType ReadPositionAndMoves(const std::vector<std::string>& words) {
+  TChessParser parser;
+  parser.SetBoard(ReadPosition(words.at(0)));
+  PlayMoves(parser, {words.begin() + 1, words.end()});
+  return parser.GetBoard();
+}
+
+void OpenEbook(TBook45& book, const std::string& file, bool readOnly) {
+  if (!std::filesystem::is_regular_file(file)) throw UsageError("no such ebook: " + file);
+  try {
+    if (readOnly) {
+      book.OpenDatabaseReadOnly(file);
+    } else {
+      book.OpenDatabase(file);
+    }
+  } catch (const ENotAnEbook& e) {
+    throw UsageError(e.what());
+  }
 }
 
 int ReadNumber(const std::string& text, const std::string& what, int low, int high) {

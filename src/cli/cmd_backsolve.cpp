@@ -1,6 +1,5 @@
 // backsolve: carries rates, numeric assessments and subtree sizes up an
 // ebook's lines.
-#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -15,17 +14,6 @@
 
 namespace tav::cli {
 namespace {
-
-// The position after the moves (text or coordinates) from a FEN or startpos.
-ChessBoardType ReadStart(const std::vector<std::string>& words) {
-  TChessParser parser;
-  parser.SetBoard(ReadPosition(words.at(0)));
-  for (std::size_t i = 1; i < words.size(); ++i) {
-    ReadMove(parser, words[i], i);
-    parser.MakeMoveNotation();
-  }
-  return parser.GetBoard();
-}
 
 int RunBacksolve(Invocation& call) {
   call.ExpectArguments(1, 1, "one ebook");
@@ -42,16 +30,10 @@ int RunBacksolve(Invocation& call) {
   if (call.Has("--from") && from.empty()) {
     throw UsageError("--from needs a position (a FEN or startpos)");
   }
-  const ChessBoardType start = from.empty() ? InitialBoard() : ReadStart(from);
+  const ChessBoardType start = from.empty() ? InitialBoard() : ReadPositionAndMoves(from);
   const std::string& file = call.args[0];
-  if (!std::filesystem::is_regular_file(file)) throw UsageError("no such file: " + file);
-
   TBook45 book(call.console);
-  try {
-    book.OpenDatabase(file);
-  } catch (const ENotAnEbook& e) {
-    throw UsageError(e.what());
-  }
+  OpenEbook(book, file, false);
   if (book.GetReadOnly()) {
     book.CloseDatabase();  // closing now also skips the preferences save
     throw std::runtime_error("This book was opened \"read only.\"");

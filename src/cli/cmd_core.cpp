@@ -69,14 +69,7 @@ int RunKey(Invocation& call) {
 
 int RunFen(Invocation& call) {
   call.ExpectArguments(1, SIZE_MAX, "a position and optional moves");
-  TChessParser parser;
-  parser.SetBoard(ReadPosition(call.args[0]));
-  for (std::size_t i = 1; i < call.args.size(); ++i) {
-    if (!parser.PlayMove(call.args[i])) {
-      throw UsageError("illegal move \"" + call.args[i] + "\" at ply " + std::to_string(i));
-    }
-  }
-  std::cout << parser.GetEPDString() << "\n";
+  std::cout << GetEPDString(ReadPositionAndMoves(call.args)) << "\n";
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/console.h"
 #include "core/fen.h"
@@ -28,11 +29,7 @@ struct AnalysisRequest {
 // "startpos" or a FEN of four to six fields; the move number, when given,
 // sets the numbering of the variations.
 void ReadFen(const std::string& text, AnalysisRequest& request) {
-  ChessBoardType board = InitialBoard();
-  std::string reason;
-  if (text != "startpos" && !MakeBoardFromEPD(text, board, &reason)) {
-    throw UsageError("bad position: " + reason);
-  }
+  const ChessBoardType board = ReadPosition(text);
   request.epd = GetEPDString(board);
   std::istringstream fields(text);
   std::vector<std::string> words;
@@ -47,17 +44,6 @@ void ReadFen(const std::string& text, AnalysisRequest& request) {
   request.pliesPlayed = 2 * (moveNumber - 1) + (board.WhiteOnMove ? 0 : 1);
 }
 
-void PlayMoves(const std::vector<std::string>& moves, AnalysisRequest& request) {
-  TChessParser parser;
-  for (size_t i = 0; i < moves.size(); ++i) {
-    if (!parser.PlayMove(moves[i])) {
-      throw UsageError("illegal move \"" + moves[i] + "\" at ply " + std::to_string(i + 1));
-    }
-  }
-  request.epd = parser.GetEPDString();
-  request.pliesPlayed = static_cast<int>(moves.size());
-}
-
 AnalysisRequest ReadArguments(const Invocation& call) {
   call.ExpectArguments(0, 0, "no arguments besides its options");
   if (!call.Has("--engine"))
@@ -68,7 +54,11 @@ AnalysisRequest ReadArguments(const Invocation& call) {
   request.engine = call.Value("--engine");
   request.epd = GetEPDString(InitialBoard());
   if (call.Has("--fen")) ReadFen(call.Value("--fen"), request);
-  if (call.Has("--moves")) PlayMoves(call.List("--moves"), request);
+  if (call.Has("--moves")) {
+    TChessParser parser;
+    request.pliesPlayed = static_cast<int>(PlayMoves(parser, call.List("--moves")).size());
+    request.epd = parser.GetEPDString();
+  }
   if (call.Has("--seconds")) {
     const std::string text = call.Value("--seconds");
     char* end = nullptr;

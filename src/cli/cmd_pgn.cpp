@@ -100,7 +100,7 @@ int RunImport(Invocation& call) {
   if (!fs::exists(files[0]) && !book.CreateDatabase(files[0])) {
     throw std::runtime_error("the ebook " + files[0] + " could not be created");
   }
-  book.OpenDatabase(files[0]);
+  OpenEbook(book, files[0], false);
   if (book.GetReadOnly()) throw std::runtime_error("the ebook " + files[0] + " is read-only");
 
   TerminalProgress progress(call.console, "import", "bytes");
@@ -130,29 +130,6 @@ pgn::TPGNExportOptions ExportOptions(const Invocation& call) {
   return options;
 }
 
-void OpenForReading(TBook45& book, const std::string& fileName) {
-  if (!fs::is_regular_file(fileName)) throw UsageError("no such ebook: " + fileName);
-  book.OpenDatabaseReadOnly(fileName);
-}
-
-// Plays SAN moves from a board; bad input is a usage error.
-std::vector<ChessMoveType> PlayMoves(const ChessBoardType& start,
-                                     const std::vector<std::string>& moves, ChessBoardType* end) {
-  TChessParser parser;
-  parser.SetBoard(start);
-  std::vector<ChessMoveType> played;
-  for (std::size_t i = 0; i < moves.size(); ++i) {
-    parser.SetNotation(moves[i]);
-    if (!parser.NotationIsLegal()) {
-      throw UsageError("illegal move \"" + moves[i] + "\" at ply " + std::to_string(i + 1));
-    }
-    played.push_back(parser.GetChessMove());
-    parser.MakeMoveNotation();
-  }
-  if (end) *end = parser.GetBoard();
-  return played;
-}
-
 int RunExport(Invocation& call) {
   call.ExpectArguments(2, 2, "an ebook and an output file");
   pgn::TPGNExportOptions options = ExportOptions(call);
@@ -160,11 +137,11 @@ int RunExport(Invocation& call) {
   if (call.Has("--from")) {
     const std::vector<std::string> from = call.List("--from");
     if (from.empty()) throw UsageError("--from needs a position" + SeeHelp(call.command));
-    PlayMoves(ReadPosition(from[0]), {from.begin() + 1, from.end()}, &start);
+    start = ReadPositionAndMoves(from);
   }
   options.PGNExportFileName = call.args[1];
   TBook45 book(call.console);
-  OpenForReading(book, call.args[0]);
+  OpenEbook(book, call.args[0], true);
   TerminalProgress progress(call.console, "export", "positions");
   pgn::TBookToPGNExporter exporter(book, call.console, progress);
   if (!exporter.ExportToPGN(start, options)) return 1;
@@ -183,11 +160,12 @@ int RunExport(Invocation& call) {
 int RunExportLine(Invocation& call) {
   call.ExpectArguments(2, SIZE_MAX, "an ebook, an output file and moves");
   pgn::TPGNExportOptions options = ExportOptions(call);
+  TChessParser parser;
   const std::vector<ChessMoveType> moves =
-      PlayMoves(InitialBoard(), {call.args.begin() + 2, call.args.end()}, nullptr);
+      PlayMoves(parser, {call.args.begin() + 2, call.args.end()});
   options.PGNExportFileName = call.args[1];
   TBook45 book(call.console);
-  OpenForReading(book, call.args[0]);
+  OpenEbook(book, call.args[0], true);
   if (!pgn::ExportLineAsGame(book, call.console, InitialBoard(), moves, options)) return 1;
   std::cout << "Exported a line of " << moves.size() << " plies to " << call.args[1] << "\n";
   return 0;

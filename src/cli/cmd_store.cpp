@@ -22,24 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
-void RequireFile(const std::string& file) {
-  if (!fs::is_regular_file(file)) throw UsageError("no such file: " + file);
-}
-
-// Opens an ebook; a file that is not one is bad input, as a missing one is.
-void OpenEbook(TBook45& book, const std::string& file, bool readOnly) {
-  RequireFile(file);
-  try {
-    if (readOnly) {
-      book.OpenDatabaseReadOnly(file);
-    } else {
-      book.OpenDatabase(file);
-    }
-  } catch (const ENotAnEbook& e) {
-    throw UsageError(e.what());
-  }
-}
-
 // {"name": "kEqual", "meaning": "the position is equal"}
 json RateJson(InformantRateType rate) {
   return {{"name", InformantRateName(rate)}, {"meaning", InformantRateMeaning(rate)}};
@@ -286,15 +268,12 @@ void PrintPosition(const json& p) {
 
 int RunShow(Invocation& call) {
   call.ExpectArguments(1, SIZE_MAX, "a file name, a position and moves");
-  TChessParser parser;
-  parser.SetBoard(call.args.size() > 1 ? ReadPosition(call.args[1]) : InitialBoard());
-  for (std::size_t i = 2; i < call.args.size(); ++i) {
-    ReadMove(parser, call.args[i], i - 1);
-    parser.MakeMoveNotation();
-  }
+  const ChessBoardType board = call.args.size() > 1
+                                   ? ReadPositionAndMoves({call.args.begin() + 1, call.args.end()})
+                                   : InitialBoard();
   TBook45 book(call.console);
   OpenEbook(book, call.args[0], true);
-  const json position = PositionJson(book, parser.GetBoard());
+  const json position = PositionJson(book, board);
   if (call.Json()) {
     call.WriteJson(position);
   } else {

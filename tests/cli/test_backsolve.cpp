@@ -95,7 +95,7 @@ TEST_F(CliBacksolve, RefusesAReadOnlyEbookAndBadInput) {
       {{"backsolve", book, "--from", "startpos", "e4", "e4"},
        "tavolin-cli backsolve: illegal move \"e4\" at ply 2\n"},
       {{"backsolve", (dir / "missing.4MD").string()},
-       "tavolin-cli backsolve: no such file: " + (dir / "missing.4MD").string() + "\n"},
+       "tavolin-cli backsolve: no such ebook: " + (dir / "missing.4MD").string() + "\n"},
       {{"backsolve", text}, "tavolin-cli backsolve: The file notes.4MD is not an ebook.\n"},
   };
   for (const auto& c : cases) {

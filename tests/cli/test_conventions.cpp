@@ -145,6 +145,95 @@ TEST(CliConventions, TheCommandLineIsReadAsTheTableSays) {
   EXPECT_EQ(RunCli({"version"}).out, version.out);
 }
 
+// The commands that take moves, with {} where the moves go.
+std::vector<std::vector<std::string>> CommandsWithMoves(const std::string& book,
+                                                        const std::string& pgn,
+                                                        const std::string& out) {
+  return {{"fen", "startpos", "{}"},
+          {"ebook", "show", book, "startpos", "{}"},
+          {"ebook", "add", book, "{}"},
+          {"backsolve", book, "--from", "startpos", "{}"},
+          {"export", book, out, "--from", "startpos", "{}"},
+          {"export-line", book, out, "{}"},
+          {"search", pgn, "--moves", "{}"},
+          {"analyse", "--engine", "/nonexistent/engine", "--moves", "{}"}};
+}
+
+std::vector<std::string> WithMoves(std::vector<std::string> command,
+                                   const std::vector<std::string>& moves) {
+  const auto at = std::find(command.begin(), command.end(), "{}");
+  command.insert(command.erase(at), moves.begin(), moves.end());
+  return command;
+}
+
+// Every command reads moves one way: short algebraic or coordinates, and an
+// illegal one is bad input named with its ply.
+TEST(CliConventions, EveryCommandReadsMovesOneWay) {
+  TempDir dir;
+  const std::string book = (dir / "rep.4MD").string();
+  const std::string pgn = (dir / "games.pgn").string();
+  const std::string out = (dir / "out.pgn").string();
+  WriteFile(pgn, "[White \"a\"]\n[Black \"b\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n");
+  ASSERT_EQ(RunCli({"ebook", "create", book}).status, 0);
+  ASSERT_EQ(RunCli({"ebook", "add", book, "e4", "e5", "Nf3"}).status, 0);
+  ASSERT_EQ(RunCli({"backsolve", book, "--quiet"}).status, 0);
+  ASSERT_EQ(RunCli({"index", pgn, "--quiet"}).status, 0);
+  for (const auto& command : CommandsWithMoves(book, pgn, out)) {
+    SCOPED_TRACE(command[0]);
+    const RunResult illegal = RunCli(WithMoves(command, {"e4", "e4"}));
+    EXPECT_EQ(illegal.status, 2);
+    EXPECT_NE(illegal.err.find(": illegal move \"e4\" at ply 2\n"), std::string::npos)
+        << illegal.err;
+    if (command[0] == "analyse") continue;  // would run the engine
+    std::string written[2];
+    RunResult run[2];
+    const std::vector<std::string> moves[2] = {{"e4", "e5", "Nf3!"}, {"e2e4", "e7e5", "g1f3"}};
+    for (int i = 0; i < 2; ++i) {
+      std::filesystem::remove(out);
+      run[i] = RunCli(WithMoves(command, moves[i]));
+      EXPECT_EQ(run[i].status, 0) << run[i].err;
+      if (std::filesystem::exists(out)) written[i] = ReadFile(out);
+    }
+    EXPECT_EQ(run[0].out, run[1].out);
+    EXPECT_EQ(written[0], written[1]);
+  }
+  // The moves reached the commands.
+  EXPECT_EQ(RunCli({"fen", "startpos", "e2e4", "e5", "g1f3"}).out,
+            "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq -\n");
+  EXPECT_EQ(RunCli({"search", pgn, "--moves", "e2e4", "e7e5", "g1f3"}).out,
+            "0\t\ta\tb\t1-0\t????\t?\n1 game  1-0-0\n");
+}
+
+// A missing ebook or a file that is not one is bad input for every command
+// that opens an ebook, and the file stays as it was.
+TEST(CliConventions, AFileThatIsNotAnEbookIsBadInputForEveryCommand) {
+  TempDir dir;
+  const std::string notes = (dir / "notes.4MD").string();
+  const std::string missing = (dir / "missing.4MD").string();
+  const std::string out = (dir / "out.pgn").string();
+  const std::string pgn = Fixture("pgn/variations.pgn").string();
+  WriteFile(notes, "not an ebook\n");
+  const std::vector<std::vector<std::string>> commands = {
+      {"import", "{}", pgn},   {"export", "{}", out},   {"export-line", "{}", out, "e4"},
+      {"ebook", "info", "{}"}, {"ebook", "show", "{}"}, {"ebook", "add", "{}", "e4"},
+      {"backsolve", "{}"},
+  };
+  for (const auto& command : commands) {
+    const std::string name = command[0] == "ebook" ? "ebook " + command[1] : command[0];
+    SCOPED_TRACE(name);
+    const RunResult bad = RunCli(WithMoves(command, {notes}));
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "tavolin-cli " + name + ": The file notes.4MD is not an ebook.\n");
+    EXPECT_EQ(ReadFile(notes), "not an ebook\n");
+    if (name == "import") continue;  // makes a missing ebook
+    const RunResult none = RunCli(WithMoves(command, {missing}));
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, "tavolin-cli " + name + ": no such ebook: " + missing + "\n");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
 // A small ebook with candidates, glyphs, rates and comments.
 class CliJson : public ::testing::Test {
  protected:

@@ -73,18 +73,12 @@ TEST(CliGames, SearchPrintsOneLinePerGameAndTheStatistics) {
   EXPECT_EQ(again.out, "0\tB44\tKarpov, A\tKasparov, G\t1-0\t1985\tWijk\n1 game  1-0-0\n");
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
+// The lines of a text, the fields of a line.
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::istringstream in(line);
-  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
-  return fields;
+  for (std::string part; std::getline(in, part, separator);) parts.push_back(part);
+  return parts;
 }
 
 TEST(CliGames, IndexJsonHoldsWhatTheTextShows) {
@@ -143,7 +137,7 @@ TEST(CliGames, SearchJsonHoldsWhatTheTextShows) {
     EXPECT_EQ(document.out.find('\n'), document.out.size() - 1) << "one line";
     const nlohmann::json found = nlohmann::json::parse(document.out);
 
-    const std::vector<std::string> lines = Lines(text.out);
+    const std::vector<std::string> lines = Split(text.out, '\n');
     const nlohmann::json& games = found["games"];
     ASSERT_GE(lines.size(), games.size() + 1);
     const bool severalFiles = search[1] == other;
@@ -157,7 +151,7 @@ TEST(CliGames, SearchJsonHoldsWhatTheTextShows) {
                                            g["year"],
                                            g["site"]};
       if (severalFiles) expected.push_back(g["file"]);
-      EXPECT_EQ(Fields(lines[i]), expected);
+      EXPECT_EQ(Split(lines[i], '\t'), expected);
       EXPECT_TRUE(g["file"] == pgn || g["file"] == other) << g["file"];
     }
     const int count = found["count"];

@@ -104,7 +104,7 @@ TEST_F(CliEbook, BadInputIsOneLineAndChangesNothing) {
       {{"show", book, "not a fen"}, 2, ""},
       {{"info", (dir / "missing.4MD").string()},
        2,
-       "tavolin-cli ebook info: no such file: " + (dir / "missing.4MD").string() + "\n"},
+       "tavolin-cli ebook info: no such ebook: " + (dir / "missing.4MD").string() + "\n"},
       {{"add", (dir / "missing.4MD").string(), "e4"}, 2, ""},
       {{"info", text}, 2, "tavolin-cli ebook info: The file notes.4MD is not an ebook.\n"},
       {{"add", text, "e4"}, 2, "tavolin-cli ebook add: The file notes.4MD is not an ebook.\n"},
