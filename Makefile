@@ -11,7 +11,7 @@ build:
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD)/src/shell/tavolin ]; then exec $(BUILD)/src/shell/tavolin; \
+	@if [ -x $(BUILD)/src/shell/view/tavolin ]; then exec $(BUILD)/src/shell/view/tavolin; \
 	 else $(BUILD)/src/cli/tavolin-cli --help; fi
 
 test:

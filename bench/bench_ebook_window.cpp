@@ -19,11 +19,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "board/piece_library.h"
+#include "board/view/piece_library.h"
 #include "core/board_key.h"
 #include "core/fen.h"
 #include "core/parser.h"
-#include "ebook_window/ebook_window.h"
+#include "ebook_window/view/ebook_window.h"
 #include "store/book45.h"
 
 namespace {

@@ -9,7 +9,7 @@ set -euo pipefail
 build=${1:-build/release}
 n=${BENCH_EBOOK_POSITIONS:-50000}
 cmake --build "$build" --target bench_ebook_window >/dev/null 2>&1
-driver="$build/src/ebook_window/bench_ebook_window"
+driver="$build/src/ebook_window/view/bench_ebook_window"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

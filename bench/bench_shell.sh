@@ -5,7 +5,7 @@
 set -euo pipefail
 build=${1:-build/release}
 build=$(cd "$build" && pwd)
-tavolin=$build/src/shell/tavolin
+tavolin=$build/src/shell/view/tavolin
 runs=7
 goal_ms=1000
 [ -x "$tavolin" ] || { echo "missing $tavolin (build first)"; exit 1; }

@@ -90,13 +90,18 @@ std::vector<std::string> RowTexts(const TEbookController& c) {
   return texts;
 }
 
-std::vector<std::string> StoredCandidates(const std::string& file, const ChessBoardType& board) {
+TPositionInformation ReadRecord(const std::string& file, const ChessBoardType& board) {
   QuietPrompts quiet;
   TBook45 book(quiet);
   book.OpenDatabaseReadOnly(file);
   TPositionInformation info;
   info.Board = board;
   book.FillInEverything(info);
+  return info;
+}
+
+std::vector<std::string> StoredCandidates(const std::string& file, const ChessBoardType& board) {
+  const TPositionInformation info = ReadRecord(file, board);
   std::vector<std::string> moves;
   for (int i = 0; i < info.NumberOfCandidates; ++i) {
     const TCandidateRecord& c = info.CandidateArray[i];

@@ -90,6 +90,8 @@ struct ControllerRig {
 void Play(TEbookController& c, const std::vector<std::string>& moves);
 // The candidates' notation in display order (without the "..." for Black).
 std::vector<std::string> RowTexts(const TEbookController& c);
+// The stored record of a position, read from the file.
+TPositionInformation ReadRecord(const std::string& file, const ChessBoardType& board);
 // The stored candidate moves of a position, in stored order, read from the file.
 std::vector<std::string> StoredCandidates(const std::string& file, const ChessBoardType& board);
 // The board after these moves from the initial position.

@@ -13,16 +13,6 @@ namespace {
 // A position with more than thirty legal moves for White.
 constexpr const char* kManyMoves = "k7/8/8/8/3Q4/8/8/1R4K1 w - -";
 
-TPositionInformation ReadRecord(const std::string& file, const ChessBoardType& board) {
-  QuietPrompts quiet;
-  TBook45 book(quiet);
-  book.OpenDatabaseReadOnly(file);
-  TPositionInformation info;
-  info.Board = board;
-  book.FillInEverything(info);
-  return info;
-}
-
 TEST(EbookController, NewEbookStoresTheStartAndEachNewPositionAtOnce) {
   ControllerRig rig;
   ASSERT_TRUE(rig.Open());

@@ -72,7 +72,7 @@ TEST(Keyline, AFileWithoutOpeningLinesBuildsNothing) {
 }
 
 TEST(Keyline, TheProgramsCopyNamesTheCommonOpenings) {
-  const fs::path keyline = BinaryDir() / "src/shell/KEYLINE.4MD";
+  const fs::path keyline = BinaryDir() / "src/shell/view/KEYLINE.4MD";
   if (!fs::exists(keyline)) {
     if (UnderCI()) FAIL() << "KEYLINE.4MD was not built (pgn-extract missing)";
     GTEST_SKIP() << "KEYLINE.4MD was not built (pgn-extract missing)";

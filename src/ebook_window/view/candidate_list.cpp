@@ -1,0 +1,328 @@
+#include "ebook_window/view/candidate_list.h"
+
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <cmath>
+
+#include "core/errors.h"
+#include "core/utils.h"
+#include "ebook_window/figurines.h"
+#include "ebook_window/view/rate_glyphs.h"
+
+namespace tav {
+
+namespace {
+
+constexpr const char* kFigurineFamily = "DejaVu Sans";
+
+int Round(double v) {
+  return int(std::lround(v));
+}
+
+QFont PixelFont(double size, bool bold = false) {
+  QFont font(kFigurineFamily);
+  font.setPixelSize(std::max(1, Round(size)));
+  font.setBold(bold);
+  return font;
+}
+
+}  // namespace
+
+TCandidateListBoxItem::TCandidateListBoxItem(float height, float width)
+    : fItemHeight(height), fItemWidth(width) {
+  TAV_ASSERT(fItemHeight > 0 && fItemWidth > 0,
+             "TCandidateListBoxItem.fItemHeight or Width not set.", "EbookForm");
+}
+
+void TCandidateListBoxItem::Fill(const TCandidateRowData& row, const TPieceLetters& letters) {
+  fMoveNotation = row.MoveNotation;
+  fNumericAssessment = row.NumericAssessment;
+  fBacksolvedVariations = row.BacksolvedVariations;
+  fBacksolvedInformantRateSymbol = row.BacksolvedRate;
+  fColorCodeRed = row.Red;
+  fColorCodeYellow = row.Yellow;
+  fColorCodeGreen = row.Green;
+  fZovuVedadiWhiteWins = row.ZovuVedadiWhiteWins;
+  fZovuVedadiDraws = row.ZovuVedadiDraws;
+  fZovuVedadiBlackWins = row.ZovuVedadiBlackWins;
+  fIsInLoadedGame = row.InLoadedGame;
+  fFigurineText = QString::fromStdString(FigurineNotation(fMoveNotation, letters));
+}
+
+TCandidateRowLayout TCandidateListBoxItem::Layout() const {
+  const double h = fItemHeight;
+  const int m = Round(0.1 * h), g = Round(0.05 * h);
+  TCandidateRowLayout l;
+  l.NotationFontSize = 0.9 * h;
+  l.SmallFontSize = h < 24 ? 0.7 * h : 0.4 * h;
+  l.Notation = QRectF(6, 0.6, 4.1 * h, 0.98 * h);
+  const int ribbonHeight = Round(0.8 * h);
+  l.Ribbon = QRectF(l.Notation.right() - Round(0.4 * h), 0.1 * h, 2.0 * ribbonHeight, ribbonHeight);
+  const int side = Round(h - 4 * g) / 3;
+  double x = l.Ribbon.right() + m;
+  l.Red = QRectF(x, g, side, side);
+  l.Yellow = QRectF(x, side + 2 * g, side, side);
+  l.Green = QRectF(x, 2 * side + 3 * g, side, side);
+  x += side + m;
+  l.Assessment = QRectF(x, 0.1 * h, 1.3 * h, 0.8 * h);
+  x = l.Assessment.right() + m;
+  l.RateGlyph = QRectF(x, 0, h, Round(0.9 * h));
+  x = l.RateGlyph.right();
+  if (fIsInLoadedGame) {
+    l.LoadedGame = QRectF(x + m, 0.1 * h, 0.8 * h, 0.8 * h);
+    x = l.LoadedGame.right();
+  }
+  l.Variations = QRectF(x + m, 0.1 * h, 1.2 * h, 0.8 * h);
+  const int buttonHeight = h < 24 ? Round(0.7 * h) : Round(0.4 * h);
+  l.EditButton = QRectF(l.Variations.right() + 2 * m, Round((h - buttonHeight) / 2.0),
+                        2.0 * buttonHeight, buttonHeight);
+  return l;
+}
+
+QString TCandidateListBoxItem::NotationText() const {
+  return fFigurineText;
+}
+
+QString TCandidateListBoxItem::AssessmentText() const {
+  if (fNumericAssessment == kNoNumericAssessment) return " ";
+  return QString::fromStdString(NumericAssessmentText(fNumericAssessment));
+}
+
+QString TCandidateListBoxItem::VariationsText() const {
+  if (fBacksolvedVariations <= 1) return " ";
+  return QString::fromStdString(ThousandsSeparated(fBacksolvedVariations));
+}
+
+bool TCandidateListBoxItem::RibbonVisible() const {
+  return fZovuVedadiWhiteWins + fZovuVedadiDraws + fZovuVedadiBlackWins >= 1;
+}
+
+void TCandidateListBoxItem::Paint(QPainter& p, bool highlighted) const {
+  const TCandidateRowLayout l = Layout();
+  const QRectF row(0, 0, fItemWidth, fItemHeight);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  if (highlighted) {
+    p.fillRect(row, QColor(0xEE, 0xDD, 0xC6));
+    p.fillRect(QRectF(0, 0, 3, fItemHeight), QColor(0x8B, 0x5A, 0x2B));
+  }
+  const QColor ink(0x20, 0x1A, 0x14), soft(0x55, 0x4C, 0x44);
+
+  p.setFont(PixelFont(l.NotationFontSize));
+  p.setPen(ink);
+  const QFontMetricsF notationMetrics(p.font());
+  p.drawText(l.Notation, Qt::AlignLeft | Qt::AlignVCenter,
+             notationMetrics.elidedText(fFigurineText, Qt::ElideRight, l.Notation.width()));
+
+  if (RibbonVisible()) {
+    const double sum = fZovuVedadiWhiteWins + fZovuVedadiDraws + fZovuVedadiBlackWins;
+    const QRectF bar = l.Ribbon;
+    const double greyStart = Round(fZovuVedadiWhiteWins / sum * bar.width());
+    const double greyWidth = Round(fZovuVedadiDraws / sum * bar.width());
+    p.fillRect(bar, Qt::white);
+    p.fillRect(QRectF(bar.left() + greyStart, bar.top(), greyWidth, bar.height()),
+               QColor(0xFF808080));
+    p.fillRect(QRectF(bar.left() + greyStart + greyWidth, bar.top(),
+                      bar.width() - greyStart - greyWidth, bar.height()),
+               Qt::black);
+    p.setPen(QColor(0xFF808080));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(bar);
+  }
+
+  const double radius = std::max(1.0, l.Red.width() / 4);
+  const std::pair<bool, QColor> marks[] = {{fColorCodeRed, QColor(0xFFFF0000)},
+                                           {fColorCodeYellow, QColor(0xFFFFFF00)},
+                                           {fColorCodeGreen, QColor(0xFF008000)}};
+  const QRectF squares[] = {l.Red, l.Yellow, l.Green};
+  for (int i = 0; i < 3; ++i) {
+    if (!marks[i].first) continue;
+    p.setPen(QPen(marks[i].second.darker(140), 1));
+    p.setBrush(marks[i].second);
+    p.drawRoundedRect(squares[i], radius, radius);
+  }
+
+  const QFont small = PixelFont(l.SmallFontSize);
+  p.setFont(small);
+  p.setPen(soft);
+  p.drawText(l.Assessment, Qt::AlignLeft | Qt::AlignVCenter, AssessmentText());
+  PaintInformantRateGlyph(p,
+                          l.RateGlyph.adjusted(0.12 * fItemHeight, 0.1 * fItemHeight,
+                                               -0.12 * fItemHeight, -0.05 * fItemHeight),
+                          fBacksolvedInformantRateSymbol, ink);
+  if (fIsInLoadedGame) {
+    p.setFont(PixelFont(l.SmallFontSize, true));
+    p.setPen(ink);
+    p.drawText(l.LoadedGame, Qt::AlignCenter, "G");
+    p.setFont(small);
+    p.setPen(soft);
+  }
+  p.drawText(l.Variations, Qt::AlignLeft | Qt::AlignVCenter, VariationsText());
+
+  // The edit button: a small rounded button with a drop-down mark.
+  const QRectF b = l.EditButton;
+  p.setPen(QColor(0xB5, 0xA8, 0x98));
+  p.setBrush(QColor(0xF7, 0xF3, 0xEE));
+  p.drawRoundedRect(b, b.height() / 4, b.height() / 4);
+  QPainterPath arrow;
+  const QPointF c = b.center();
+  const double a = b.height() * 0.22;
+  arrow.moveTo(c.x() - a * 1.3, c.y() - a * 0.5);
+  arrow.lineTo(c.x() + a * 1.3, c.y() - a * 0.5);
+  arrow.lineTo(c.x(), c.y() + a * 0.8);
+  arrow.closeSubpath();
+  p.setPen(Qt::NoPen);
+  p.setBrush(soft);
+  p.drawPath(arrow);
+
+  p.setPen(QColor(0xE8, 0xE1, 0xD8));
+  p.drawLine(QPointF(0, fItemHeight - 0.5), QPointF(fItemWidth, fItemHeight - 0.5));
+  p.restore();
+}
+
+// ---------------------------------------------------------------------------
+
+TCandidateListBox::TCandidateListBox(QWidget* parent) : QAbstractScrollArea(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  viewport()->setBackgroundRole(QPalette::Base);
+  viewport()->setAutoFillBackground(true);
+}
+
+void TCandidateListBox::SetRowHeight(int height) {
+  fRowHeight = std::max(1, height);
+  for (TCandidateListBoxItem& item : fItems) item.fItemHeight = float(fRowHeight);
+  UpdateScrollBar();
+  viewport()->update();
+}
+
+void TCandidateListBox::SetRows(const std::vector<TCandidateRowData>& rows,
+                                const TPieceLetters& letters) {
+  fItems.clear();
+  fItems.reserve(rows.size());
+  const float width = float(std::max(1, viewport()->width()));
+  for (const TCandidateRowData& row : rows) {
+    fItems.emplace_back(float(fRowHeight), width);
+    fItems.back().Fill(row, letters);
+  }
+  if (fHighlighted >= Count()) fHighlighted = Count() - 1;
+  UpdateScrollBar();
+  viewport()->update();
+}
+
+void TCandidateListBox::SetHighlightedRow(int row) {
+  fHighlighted = row >= 0 && row < Count() ? row : -1;
+  if (fHighlighted >= 0) ScrollTo(fHighlighted);
+  viewport()->update();
+}
+
+QRect TCandidateListBox::RowRect(int row) const {
+  return QRect(
+      -horizontalScrollBar()->value(), row * fRowHeight - verticalScrollBar()->value(),
+      std::max(viewport()->width(), horizontalScrollBar()->maximum() + viewport()->width()),
+      fRowHeight);
+}
+
+QRect TCandidateListBox::EditButtonRect(int row) const {
+  if (row < 0 || row >= Count()) return {};
+  return fItems[row].Layout().EditButton.toAlignedRect().translated(RowRect(row).topLeft());
+}
+
+QSize TCandidateListBox::sizeHint() const {
+  return QSize(12 * fRowHeight, 6 * fRowHeight);
+}
+
+int TCandidateListBox::RowAt(int y) const {
+  const int row = (y + verticalScrollBar()->value()) / fRowHeight;
+  return y >= 0 && row < Count() ? row : -1;
+}
+
+void TCandidateListBox::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  const int first = verticalScrollBar()->value() / fRowHeight;
+  const int last = (verticalScrollBar()->value() + viewport()->height()) / fRowHeight;
+  for (int row = first; row <= last && row < Count(); ++row) {
+    painter.save();
+    painter.translate(RowRect(row).topLeft());
+    TCandidateListBoxItem item = fItems[row];
+    item.fItemWidth =
+        float(std::max(viewport()->width(), int(item.Layout().EditButton.right()) + 6));
+    item.Paint(painter, row == fHighlighted);
+    painter.restore();
+  }
+}
+
+void TCandidateListBox::Pressed(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint at = event->position().toPoint();
+  const int row = RowAt(at.y());
+  if (row < 0) return;
+  SetHighlightedRow(row);
+  if (EditButtonRect(row).contains(at))
+    emit editButtonClicked(row, event->globalPosition().toPoint());
+  else
+    emit rowClicked(row);
+}
+
+void TCandidateListBox::mousePressEvent(QMouseEvent* event) {
+  Pressed(event);
+}
+
+void TCandidateListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  Pressed(event);
+}
+
+void TCandidateListBox::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Right:
+      emit playRequested();
+      return;
+    case Qt::Key_Left:
+      emit backRequested();
+      return;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+      if (Count() == 0) return;
+      const int step = event->key() == Qt::Key_Up ? -1 : 1;
+      const int row = std::clamp(fHighlighted < 0 ? 0 : fHighlighted + step, 0, Count() - 1);
+      SetHighlightedRow(row);
+      emit highlightMoved(row);
+      return;
+    }
+    default:
+      QAbstractScrollArea::keyPressEvent(event);
+  }
+}
+
+void TCandidateListBox::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  for (TCandidateListBoxItem& item : fItems)
+    item.fItemWidth = float(std::max(1, viewport()->width()));
+  UpdateScrollBar();
+}
+
+void TCandidateListBox::UpdateScrollBar() {
+  verticalScrollBar()->setPageStep(std::max(1, viewport()->height()));
+  verticalScrollBar()->setSingleStep(fRowHeight);
+  verticalScrollBar()->setRange(0, std::max(0, Count() * fRowHeight - viewport()->height()));
+  const int needed = fItems.empty() ? 0 : int(fItems.front().Layout().EditButton.right()) + 6;
+  horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
+  horizontalScrollBar()->setRange(0, std::max(0, needed - viewport()->width()));
+}
+
+void TCandidateListBox::ScrollTo(int row) {
+  const int top = row * fRowHeight, bottom = top + fRowHeight;
+  QScrollBar* bar = verticalScrollBar();
+  if (top < bar->value())
+    bar->setValue(top);
+  else if (bottom > bar->value() + viewport()->height())
+    bar->setValue(bottom - viewport()->height());
+}
+
+}  // namespace tav

@@ -1,0 +1,121 @@
+#include "shell/view/ebook_windows.h"
+
+#include <algorithm>
+
+#include "core/errors.h"
+#include "ebook_window/view/ebook_window.h"
+#include "shell/view/main_form.h"
+
+namespace tav {
+
+namespace {
+
+TEbookFont FontFrom(const prefs::TPreferencesFontRecord& f) {
+  TEbookFont font;
+  font.Name = f.Name;
+  font.Size = f.Size;
+  font.Bold = f.Style & prefs::kFontBold;
+  font.Italic = f.Style & prefs::kFontItalic;
+  font.Underline = f.Style & prefs::kFontUnderline;
+  font.StrikeOut = f.Style & prefs::kFontStrikeOut;
+  return font;
+}
+
+// One ebook window as the main controller sees it, and the main window as
+// the ebook window sees it. The link lives as long as its window is open.
+class TEbookWindowLink : public TOpenEbook, public TEbookWindowHost {
+ public:
+  TEbookWindowLink(TMainController& main, TTAVMainForm& form, Prompts& prompts)
+      : fMain(main), fForm(form) {
+    fWindow = new TEbookWindow(*this, form.PieceLibrary(), prompts,
+                               EbookWindowSettingsFrom(main.Preferences()));
+  }
+  // False (window and link gone) when the ebook was not opened.
+  bool Open(const std::string& fileName, bool createNewBook) {
+    bool opened = false;
+    try {
+      opened = fWindow->OpenDatabase(fileName, createNewBook);
+    } catch (...) {
+      delete fWindow;
+      throw;
+    }
+    if (!opened) delete fWindow;
+    return opened;
+  }
+
+  // TOpenEbook
+  std::string FileName() const override { return fWindow->GetFileName(); }
+  TBook45& Store() override { return fWindow->Store(); }
+  bool ReadOnly() const override { return fWindow->BookOpenedReadOnly(); }
+  void SetReadOnly(bool readOnly) override { fWindow->SetReadOnly(readOnly); }
+  void ProgramPreferencesChanged() override {
+    fWindow->ProgramPreferencesChanged(EbookWindowSettingsFrom(fMain.Preferences()));
+  }
+  void Show() override { fWindow->ShowWindow(); }
+  void Close() override { fWindow->close(); }
+
+  // TEbookWindowHost
+  std::vector<std::string> GetOtherEbooksContainingThisBoard(
+      const ChessBoardType& board, const std::string& ebookToIgnore) override {
+    return fMain.GetOtherEbooksContainingThisBoard(board, ebookToIgnore);
+  }
+  TBook45* Keyline() override { return fMain.Keyline(); }
+  void MakeMeTheFocusedEbookWindow(TEbookWindow*) override {
+    fMain.MakeMeTheFocusedEbookWindow(this);
+  }
+  void DropMeAsTheFocusedEbookWindow(TEbookWindow*) override {
+    fMain.DropMeAsTheFocusedEbookWindow(this);
+  }
+  // The window is closing; it deletes itself afterwards.
+  void RemoveEbookWindowFromListByWindow(TEbookWindow*) override {
+    const auto& open = fMain.EbookWindows();
+    if (std::find(open.begin(), open.end(), this) != open.end())
+      fMain.RemoveEbookWindowFromListByWindow(this);
+    delete this;
+  }
+  QAction* SharedCommand(const QString& text) override { return fForm.Command(text); }
+
+ private:
+  TMainController& fMain;
+  TTAVMainForm& fForm;
+  TEbookWindow* fWindow;
+};
+
+}  // namespace
+
+TEbookWindowSettings EbookWindowSettingsFrom(const TProgramPreferencesRecord& p) {
+  TEbookWindowSettings s;
+  s.Letters = {p.KingLetter, p.QueenLetter, p.RookLetter, p.BishopLetter, p.KnightLetter};
+  s.WhiteLetter = p.WhiteLetter;
+  s.BlackLetter = p.BlackLetter;
+  s.IndicateChecks = p.IndicateChecks;
+  s.IndicateCaptures = p.IndicateCaptures;
+  s.AskForPromotionPiece = p.AskForPromotionPiece;
+  s.PromotionPiece = p.PromotionPiece;
+  s.SortCandidatesBy = TSortCandidatesBy(p.SortCandidatesBy);
+  s.FavorUnclearOverEquality = p.FavorUnclearOverEquality;
+  s.WantsRealTimeBackSolving = p.WantsRealTimeBackSolving;
+  s.ShowInterbookTranspositions = p.ShowInterbookTranspositions;
+  s.UseKeylineDescriptions = p.UseKeylineDescriptions;
+  s.DebugBeepForOvercalls = p.DebugBeepForOvercalls;
+  s.CommentFont = FontFrom(p.CommentFont);
+  s.CandidateFont = FontFrom(p.CandidateFont);
+  s.PastMovesFontSize = p.PastMovesFontSize;
+  return s;
+}
+
+TOpenEbook* TEbookWindows::OpenEbookWindow(TMainController& host, const std::string& fileName,
+                                           bool createNewBook) {
+  TAV_ASSERT(fForm, "The ebook windows have no main window.", "MainWindow");
+  auto* link = new TEbookWindowLink(host, *fForm, fPrompts);
+  try {
+    if (link->Open(fileName, createNewBook)) return link;
+  } catch (...) {
+    delete link;
+    throw;
+  }
+  delete link;
+  return nullptr;
+}
+
+}  // namespace tav

@@ -1,0 +1,368 @@
+#include "shell/view/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <type_traits>
+
+#include "core/errors.h"
+#include "shell/program_info.h"
+#include "shell/view/qt_services.h"
+#include "shell/view/small_windows.h"
+
+namespace tav {
+
+namespace {
+
+constexpr int kFolderRole = Qt::UserRole + 1;
+
+// Each open ebook as a row: a small badge, its name, and its folder in grey.
+class TEbookRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    const int line = option.fontMetrics.height();
+    return QSize(200, 2 * line + 16);
+  }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem o = option;
+    initStyleOption(&o, index);
+    o.text.clear();
+    o.icon = QIcon();
+    QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+    p->save();
+    const QRect r = option.rect.adjusted(10, 6, -10, -6);
+    const int badge = r.height();
+    p->drawPixmap(QRect(r.left(), r.top(), badge, badge), ProgramIcon(badge * 2));
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette& pal = option.palette;
+    QFont name = option.font;
+    name.setBold(true);
+    p->setFont(name);
+    p->setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const QRect text = r.adjusted(badge + 10, 0, 0, 0);
+    p->drawText(text.adjusted(0, 0, 0, -text.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
+                index.data(Qt::DisplayRole).toString());
+    p->setFont(option.font);
+    QColor grey = pal.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
+    p->setPen(grey);
+    const QString folder =
+        QFontMetrics(option.font)
+            .elidedText(index.data(kFolderRole).toString(), Qt::ElideMiddle, text.width());
+    p->drawText(text.adjusted(0, text.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                folder);
+    p->restore();
+  }
+};
+
+// The list says what to do while it is empty.
+class TEbookList : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QListWidget::paintEvent(e);
+    if (count() > 0) return;
+    QPainter p(viewport());
+    p.setPen(palette().color(QPalette::PlaceholderText));
+    p.drawText(viewport()->rect().adjusted(16, 8, -16, -8), Qt::AlignCenter | Qt::TextWordWrap,
+               "No ebooks are open.\nCreate a new ebook or open one to begin.");
+  }
+};
+
+const char* const kStyleSheet = R"(
+QPushButton#primary {
+  background: #8b5a2b; color: white; border: 1px solid #6f4620; border-radius: 6px;
+  padding: 7px 16px; font-weight: bold;
+}
+QPushButton#primary:hover { background: #9c6733; }
+QPushButton#primary:pressed { background: #6f4620; }
+QPushButton#secondary {
+  background: white; color: #3b2a1a; border: 1px solid #c9b79f; border-radius: 6px;
+  padding: 7px 16px;
+}
+QPushButton#secondary:hover { background: #f6efe6; }
+QListWidget#EbookListBox {
+  background: white; border: 1px solid #d8cfc4; border-radius: 8px; padding: 4px;
+}
+QListWidget#EbookListBox::item { border-radius: 6px; margin: 1px 0px; }
+QListWidget#EbookListBox::item:hover { background: #f3ebe1; }
+QListWidget#EbookListBox::item:selected { background: #8b5a2b; color: white; }
+QLabel#subtitle { color: #7a6a5a; }
+QLabel#section { color: #5a4a3a; font-weight: bold; }
+)";
+
+}  // namespace
+
+TTAVMainForm::TTAVMainForm(TProgramPreferencesRecord& preferences, const TProgramFolders& folders,
+                           Prompts& prompts, FileDialogs& dialogs, UrlOpener& urls,
+                           TEbookWindowFactory& factory, std::vector<std::string> commandLineFiles)
+    : fPreferences(preferences),
+      fPrompts(prompts),
+      fUrls(urls),
+      fCommandLineFiles(std::move(commandLineFiles)),
+      fController(preferences, folders, prompts, dialogs, *this, factory) {
+  setWindowTitle(kProgramTitle);
+  setWindowIcon(QIcon(ProgramIcon(256)));
+  setStyleSheet(kStyleSheet);
+  BuildMenus();
+  setCentralWidget(BuildContent());
+  fBusy = new QProgressBar;
+  fBusy->setRange(0, 0);
+  fBusy->setMaximumWidth(120);
+  fBusy->setMaximumHeight(12);
+  fBusy->setTextVisible(false);
+  fBusy->hide();
+  statusBar()->addPermanentWidget(fBusy);
+  statusBar()->setSizeGripEnabled(true);
+}
+
+TTAVMainForm::~TTAVMainForm() = default;
+
+QAction* TTAVMainForm::Command(const QString& text) const {
+  for (QAction* a : fCommands)
+    if (a->text().remove('&') == text) return a;
+  return nullptr;
+}
+
+void TTAVMainForm::BuildMenus() {
+  // Commands of parts of the program that are not here yet stay visible and
+  // disabled.
+  auto add = [this](QMenu* menu, const QString& text, auto slot, QKeySequence key = {}) {
+    QAction* a = menu->addAction(text);
+    if (!key.isEmpty()) a->setShortcut(key);
+    if constexpr (std::is_same_v<decltype(slot), std::nullptr_t>)
+      a->setEnabled(false);
+    else
+      connect(a, &QAction::triggered, this, slot);
+    fCommands << a;
+    return a;
+  };
+  QMenu* file = menuBar()->addMenu("&File");
+  add(
+      file, "&New Ebook...", [this] { fController.AskToCreateNewEbook(); }, QKeySequence::New);
+  add(
+      file, "&Open Ebook...", [this] { fController.AskToOpenEbook(); }, QKeySequence::Open);
+  file->addSeparator();
+  add(file, "&Preferences...", nullptr);
+  add(file, "&Reset Preferences to Defaults...",
+      [this] { fController.ResetPreferencesToDefaults(); });
+  file->addSeparator();
+  add(file, "&ICC setup...", nullptr, QKeySequence("Ctrl+Q"));
+  add(file, "&Lichess setup...", nullptr);
+  add(file, "&Dropbox...", nullptr);
+  file->addSeparator();
+  add(file, "E&xit", [this] { close(); });
+
+  QMenu* games = menuBar()->addMenu("&Games");
+  add(games, "Show Game Window", nullptr);
+  add(games, "Select Game...", nullptr);
+  add(games, "Search for Games...", nullptr);
+  add(games, "Select Game Files...", nullptr);
+  games->addSeparator();
+  add(games, "Set Watched Game Files...", nullptr);
+  add(games, "Check Watched Game Files", nullptr);
+  games->addSeparator();
+  add(games, "Load last lichess game...", nullptr, QKeySequence("Ctrl+Shift+L"));
+
+  QMenu* help = menuBar()->addMenu("&Help");
+  add(help, "Online Help", [this] { fUrls.Open(kHelpPageUrl); });
+  help->addSeparator();
+  add(help, "&About Tavolin...", [this] { ShowAbout(); });
+}
+
+QWidget* TTAVMainForm::BuildContent() {
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(18, 14, 18, 8);
+  layout->setSpacing(10);
+
+  auto* icon = new QLabel;
+  icon->setPixmap(ProgramIcon(44));
+  auto* title = new QLabel(kProgramTitle);
+  QFont titleFont = title->font();
+  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.45);
+  titleFont.setBold(true);
+  title->setFont(titleFont);
+  auto* subtitle = new QLabel(QString("Opening repertoire trainer  ·  Build ") + kBuildNumber);
+  subtitle->setObjectName("subtitle");
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(0);
+  titles->addWidget(title);
+  titles->addWidget(subtitle);
+  auto* header = new QHBoxLayout;
+  header->addWidget(icon);
+  header->addSpacing(6);
+  header->addLayout(titles, 1);
+  layout->addLayout(header);
+
+  auto* create = new QPushButton(style()->standardIcon(QStyle::SP_FileIcon), "Create New Ebook");
+  create->setObjectName("primary");
+  connect(create, &QPushButton::clicked, this, [this] { fController.AskToCreateNewEbook(); });
+  auto* open = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), "Open Ebook");
+  open->setObjectName("secondary");
+  connect(open, &QPushButton::clicked, this, [this] { fController.AskToOpenEbook(); });
+  fLegacyGroupButton = new QPushButton("Open a group of legacy ebooks...");
+  fLegacyGroupButton->setObjectName("secondary");
+  fLegacyGroupButton->setEnabled(false);  // the legacy conversion is not part of this build
+  fLegacyGroupButton->hide();
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(10);
+  buttons->addWidget(create);
+  buttons->addWidget(open);
+  buttons->addWidget(fLegacyGroupButton);
+  buttons->addStretch(1);
+  layout->addLayout(buttons);
+
+  auto* section = new QLabel("Open Ebooks");
+  section->setObjectName("section");
+  layout->addWidget(section);
+  fEbookListBox = new TEbookList;
+  fEbookListBox->setObjectName("EbookListBox");
+  fEbookListBox->setItemDelegate(new TEbookRowDelegate(fEbookListBox));
+  fEbookListBox->setUniformItemSizes(true);
+  connect(fEbookListBox, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { fController.ShowEbookAt(fEbookListBox->row(item)); });
+  connect(fEbookListBox, &QListWidget::itemActivated, this,
+          [this](QListWidgetItem* item) { fController.ShowEbookAt(fEbookListBox->row(item)); });
+  section->setBuddy(fEbookListBox);
+  layout->addWidget(fEbookListBox, 1);
+  return content;
+}
+
+bool TTAVMainForm::Create() {
+  fController.Create();
+  try {
+    fPieceLibrary.SetPreferences(fPreferences.Diagram2DPreferences);
+    fPieceLibrary.Setup();
+  } catch (const std::exception&) {
+    fPrompts.Message("There was a problem loading the 2D piece library.  Program aborted.");
+    return false;
+  }
+  RestorePlacement();
+  return true;
+}
+
+void TTAVMainForm::RunStartupTasks() {
+  fController.RunStartupTasks(fCommandLineFiles);
+  fStartupTasksDone = true;
+}
+
+void TTAVMainForm::RestorePlacement() {
+  const auto& p = fPreferences;
+  QRect wanted(p.MainWindowLeft, p.MainWindowTop, p.MainWindowWidth, p.MainWindowHeight);
+  resize(wanted.size().expandedTo(minimumSizeHint()));
+  // Only a place that is on a screen now is taken back.
+  const QScreen* screen = QApplication::screenAt(wanted.center());
+  if (screen && screen->availableGeometry().intersects(wanted))
+    move(wanted.topLeft());
+  else if (const QScreen* primary = QApplication::primaryScreen())
+    move(primary->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+  if (p.MainWindowState == prefs::kWindowStateMaximized) setWindowState(Qt::WindowMaximized);
+}
+
+void TTAVMainForm::StorePlacement() {
+  auto& p = fPreferences;
+  const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+  p.MainWindowLeft = r.left();
+  p.MainWindowTop = r.top();
+  p.MainWindowWidth = r.width();
+  p.MainWindowHeight = r.height();
+  p.MainWindowState = isMaximized()   ? prefs::kWindowStateMaximized
+                      : isMinimized() ? prefs::kWindowStateMinimized
+                                      : prefs::kWindowStateNormal;
+}
+
+void TTAVMainForm::closeEvent(QCloseEvent* event) {
+  if (!fController.ShutDown()) {
+    if (isVisible()) StorePlacement();
+    fController.Shutdown();
+  }
+  event->accept();
+  emit Closed();
+}
+
+void TTAVMainForm::ShowAbout() {
+  TAboutWindow about(fUrls, this);
+  about.exec();
+}
+
+// ---- TMainWindowView --------------------------------------------------------
+
+void TTAVMainForm::EbookListChanged() {
+  const int current = fEbookListBox->currentRow();
+  fEbookListBox->clear();
+  for (const TOpenEbook* e : fController.EbookWindows()) {
+    std::filesystem::path path(e->FileName());
+    auto* item = new QListWidgetItem(QString::fromStdString(path.stem().string()));
+    item->setData(kFolderRole, QString::fromStdString(path.parent_path().string()));
+    item->setToolTip(QString::fromStdString(path.string()));
+    fEbookListBox->addItem(item);
+  }
+  if (fEbookListBox->count() > 0)
+    fEbookListBox->setCurrentRow(std::clamp(current, 0, fEbookListBox->count() - 1));
+}
+
+void TTAVMainForm::SetBusy(bool busy) {
+  if (busy) {
+    if (fBusyDepth++ == 0) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      fBusy->show();
+    }
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  } else if (fBusyDepth > 0 && --fBusyDepth == 0) {
+    fBusy->hide();
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void TTAVMainForm::BringToFront() {
+  if (isMinimized()) showNormal();
+  show();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  raise();
+  activateWindow();
+}
+
+bool TTAVMainForm::ShowWelcome() {
+  if (fQuiet) return false;
+  TWelcomeDialog welcome(fUrls, this);
+  welcome.exec();
+  return welcome.DontShowAgain();
+}
+
+void TTAVMainForm::ShowDebugInformation() {
+  if (fQuiet) return;
+  TDebugInformationWindow window(fController.Folders(), fPrompts, this);
+  window.exec();
+}
+
+void TTAVMainForm::RevealDebugControls() {
+  fLegacyGroupButton->show();
+}
+
+void TTAVMainForm::ApplyPreferences() {
+  try {
+    fPieceLibrary.SetPreferences(fPreferences.Diagram2DPreferences);
+  } catch (const EAssertionFailed& e) {
+    fPrompts.Error(e.Message());
+  }
+}
+
+}  // namespace tav

@@ -1,0 +1,88 @@
+#pragma once
+// The main window: the menus, "Create New Ebook", "Open Ebook" and the
+// "Open Ebooks" list, over the main controller. It lives for the whole
+// session and holds the program-wide objects other windows use.
+#include <QMainWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/view/piece_library.h"
+#include "shell/main_controller.h"
+
+class QAction;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+namespace tav {
+
+class TTAVMainForm : public QMainWindow, public TMainWindowView {
+  Q_OBJECT
+
+ public:
+  TTAVMainForm(TProgramPreferencesRecord& preferences, const TProgramFolders& folders,
+               Prompts& prompts, FileDialogs& dialogs, UrlOpener& urls,
+               TEbookWindowFactory& factory, std::vector<std::string> commandLineFiles = {});
+  ~TTAVMainForm() override;
+
+  // The create handler: settings, preferences, the opening reference ebook,
+  // the piece library, the data folders, the window's place. False when the
+  // program cannot go on (the user has been told).
+  bool Create();
+  // Once, after the window was first shown: the welcome message, the last
+  // session's ebooks, the command-line files.
+  void RunStartupTasks();
+  bool StartupTasksDone() const { return fStartupTasksDone; }
+  // Ends without showing anything more: questions get their negative
+  // answer and the welcome message stays away.
+  void SetQuiet(bool quiet) { fQuiet = quiet; }
+
+  TMainController& Controller() { return fController; }
+  T2DPieceLibraryPNG& PieceLibrary() { return fPieceLibrary; }
+  QListWidget* EbookListBox() const { return fEbookListBox; }
+  // Menu commands by their text ("&" left out), for the ebook windows' menus
+  // and for tests.
+  QAction* Command(const QString& text) const;
+
+  void ShowAbout();
+
+  // TMainWindowView
+  void EbookListChanged() override;
+  void SetBusy(bool busy) override;
+  void BringToFront() override;
+  bool ShowWelcome() override;
+  void ShowDebugInformation() override;
+  void RevealDebugControls() override;
+  void ApplyPreferences() override;
+
+ signals:
+  // The window has closed and the shutdown has run.
+  void Closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenus();
+  QWidget* BuildContent();
+  void RestorePlacement();
+  void StorePlacement();
+
+  TProgramPreferencesRecord& fPreferences;
+  Prompts& fPrompts;
+  UrlOpener& fUrls;
+  std::vector<std::string> fCommandLineFiles;
+  TMainController fController;
+  T2DPieceLibraryPNG fPieceLibrary;
+
+  QListWidget* fEbookListBox = nullptr;
+  QProgressBar* fBusy = nullptr;
+  QPushButton* fLegacyGroupButton = nullptr;
+  QList<QAction*> fCommands;
+  int fBusyDepth = 0;
+  bool fStartupTasksDone = false;
+  bool fQuiet = false;
+};
+
+}  // namespace tav

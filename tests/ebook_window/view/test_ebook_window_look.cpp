@@ -1,0 +1,153 @@
+// The ebook window's look: a dozen annotated candidates rendered at two
+// screen sizes (the pictures are left in the build folder to be looked at),
+// and the parts of a candidate row where they belong.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QImage>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "ebook_window/view/rate_glyphs.h"
+#include "window_rig.h"
+
+namespace tav::test {
+namespace {
+
+// 1.e4 with twelve answers, rates, assessments, marks, symbols and a name.
+void BuildAnnotatedPosition(WindowRig& rig) {
+  rig.Type("e4");
+  const struct {
+    const char* move;
+    int rateItem;  // informant-rate box item (0: none)
+    int assessment;
+    const char* mark;
+  } answers[] = {
+      {"c5!", 5, 25, "Mark Green"},
+      {"e5", 4, 20, "Mark Green"},
+      {"e6", 3, 30, ""},
+      {"c6", 4, 28, "Mark Yellow"},
+      {"d5", 3, 45, ""},
+      {"Nf6?!", 2, 60, "Mark Red"},
+      {"d6", 3, 40, ""},
+      {"g6", 5, 35, "Mark Yellow"},
+      {"Nc6!?", 6, 38, ""},
+      {"b6", 2, 70, ""},
+      {"a6?", 2, 90, "Mark Red"},
+      {"g5??", 1, 250, "Mark Red"},
+  };
+  for (const auto& a : answers) {
+    rig.Type(a.move);
+    if (a.rateItem) rig.w->RateBox()->activated(a.rateItem);
+    rig.dialogs.assessments.push_back(a.assessment);
+    rig.Menu("Numeric Assessment...");
+    rig.Menu("Back One Ply");
+    if (*a.mark) rig.Menu(a.mark);
+  }
+  rig.dialogs.names.push_back("King's Pawn Opening");
+  rig.Menu("Position Name...");
+  rig.w->RateBox()->activated(3);
+  rig.dialogs.assessments.push_back(30);
+  rig.Menu("Numeric Assessment...");
+  QTest::keyClicks(rig.w->CommentEditor(),
+                   "The most popular first move. Black's main answers are the open "
+                   "games (1...e5) and the Sicilian (1...c5).");
+}
+
+TEST(EbookWindowLook, RendersAtCommonScreenSizes) {
+  WindowRig rig;
+  ASSERT_TRUE(rig.Open());
+  BuildAnnotatedPosition(rig);
+  rig.Menu("Back One Ply");
+  rig.Type("e4");  // the list now shows the twelve rows from the top
+  rig.w->RunPendingTimers();
+  for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+    rig.w->resize(size);
+    QTest::qWait(0);
+    const QImage image = rig.w->grab().toImage();
+    ASSERT_EQ(image.size(), size);
+    const QString name = QString("ebook_window_%1x%2.png").arg(size.width()).arg(size.height());
+    EXPECT_TRUE(image.save(QString::fromStdString((BinaryDir() / name.toStdString()).string())));
+    // The board fills most of the left panel's height.
+    EXPECT_GT(rig.w->Diagram()->height(), size.height() / 2);
+  }
+  EXPECT_EQ(rig.w->CandidateList()->Count(), 12);
+  // The ebook stays in the build folder too, for looking at it in the program.
+  rig.Close();
+  std::filesystem::copy_file(rig.file, BinaryDir() / "ebook_window_look.4MD",
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST(EbookWindowLook, CandidateRowParts) {
+  TCandidateListBoxItem item(40, 600);
+  TCandidateRowData row;
+  row.MoveNotation = "Nf3!?";
+  row.NumericAssessment = 35;
+  row.BacksolvedVariations = 12345;
+  row.BacksolvedRate = kWhiteAd;
+  row.Red = row.Green = true;
+  row.ZovuVedadiWhiteWins = 5;
+  row.ZovuVedadiDraws = 3;
+  row.ZovuVedadiBlackWins = 2;
+  item.Fill(row, TPieceLetters{});
+  EXPECT_EQ(item.AssessmentText(), "+35");
+  EXPECT_EQ(item.VariationsText(), "12,345");
+  EXPECT_TRUE(item.RibbonVisible());
+  const TCandidateRowLayout l = item.Layout();
+  // Height 40: gaps of 4 and 2, squares of 10, each part right of the one before.
+  EXPECT_EQ(l.Notation, QRectF(6, 0.6, 164, 39.2));
+  EXPECT_EQ(l.Ribbon, QRectF(154, 4, 64, 32));
+  EXPECT_EQ(l.Red, QRectF(222, 2, 10, 10));
+  EXPECT_EQ(l.Green, QRectF(222, 26, 10, 10));
+  EXPECT_EQ(l.Assessment.left(), 236);
+  EXPECT_EQ(l.RateGlyph.left(), l.Assessment.right() + 4);
+  EXPECT_TRUE(l.LoadedGame.isNull());
+  EXPECT_EQ(l.Variations.left(), l.RateGlyph.right() + 4);
+  EXPECT_EQ(l.EditButton, QRectF(l.Variations.right() + 8, 12, 32, 16));
+  EXPECT_DOUBLE_EQ(l.SmallFontSize, 16);
+  // A small row uses the larger small font and a taller button.
+  TCandidateListBoxItem small(20, 300);
+  EXPECT_DOUBLE_EQ(small.Layout().SmallFontSize, 14);
+  EXPECT_EQ(small.Layout().EditButton.height(), 14);
+  EXPECT_THROW(TCandidateListBoxItem(0, 100), EAssertionFailed);
+
+  // The painted row: red and green marks, no yellow, a white-grey-black ribbon.
+  QImage image(600, 40, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    item.Paint(p, false);
+  }
+  EXPECT_EQ(QColor(image.pixel(l.Red.center().toPoint())), QColor(0xFF, 0, 0));
+  EXPECT_EQ(QColor(image.pixel(l.Green.center().toPoint())), QColor(0, 0x80, 0));
+  EXPECT_EQ(QColor(image.pixel(l.Yellow.center().toPoint())), QColor(Qt::white));
+  const QPointF mid = l.Ribbon.center();
+  EXPECT_EQ(QColor(image.pixel(QPoint(int(l.Ribbon.left() + 5), int(mid.y())))), QColor(Qt::white));
+  EXPECT_EQ(QColor(image.pixel(QPoint(int(l.Ribbon.left() + 40), int(mid.y())))),
+            QColor(0x80, 0x80, 0x80));
+  EXPECT_EQ(QColor(image.pixel(QPoint(int(l.Ribbon.right() - 5), int(mid.y())))),
+            QColor(Qt::black));
+}
+
+TEST(EbookWindowLook, EveryRateHasItsOwnGlyph) {
+  std::vector<QImage> glyphs;
+  for (int rate = 0; rate <= 10; ++rate) {
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    PaintInformantRateGlyph(p, QRectF(0, 0, 40, 40), rate, Qt::black);
+    p.end();
+    glyphs.push_back(image);
+  }
+  QImage blank(40, 40, QImage::Format_RGB32);
+  blank.fill(Qt::white);
+  for (int rate = 0; rate <= 10; ++rate) {
+    EXPECT_EQ(glyphs[rate] == blank, rate == kNoRate) << rate;
+    for (int other = rate + 1; other <= 10; ++other)
+      EXPECT_NE(glyphs[rate], glyphs[other]) << rate << " " << other;
+  }
+}
+
+}  // namespace
+}  // namespace tav::test
