@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <memory>
 
+#include "board/setup_position.h"
 #include "board/view/chess_diagram.h"
 #include "board/view/piece_selector.h"
-#include "board/setup_position.h"
 
 namespace tav {
 

@@ -12,8 +12,8 @@
 
 #include "board/view/chess_diagram.h"
 #include "board/view/piece_library.h"
-#include "ebook_window/view/candidate_list.h"
 #include "ebook_window/ebook_controller.h"
+#include "ebook_window/view/candidate_list.h"
 
 class QAction;
 class QComboBox;

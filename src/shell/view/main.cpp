@@ -21,10 +21,10 @@
 #include <sstream>
 
 #include "core/errors.h"
-#include "shell/view/ebook_windows.h"
 #include "shell/hand_over.h"
-#include "shell/view/main_form.h"
 #include "shell/program_info.h"
+#include "shell/view/ebook_windows.h"
+#include "shell/view/main_form.h"
 #include "shell/view/qt_services.h"
 #include "shell/view/single_instance.h"
 #include "shell/view/small_windows.h"

@@ -19,8 +19,8 @@
 
 #include "core/fen.h"
 #include "core/notation.h"
-#include "ebook_window/view/ebook_dialogs.h"
 #include "ebook_window/figurines.h"
+#include "ebook_window/view/ebook_dialogs.h"
 #include "window_rig.h"
 
 namespace tav::test {

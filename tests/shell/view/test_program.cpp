@@ -1,8 +1,8 @@
 // The program itself, started as a child process in a private home.
 #include <QImage>
 
-#include "shell/ini_file.h"
 #include "../shell_support.h"
+#include "shell/ini_file.h"
 
 namespace tav::test {
 namespace {

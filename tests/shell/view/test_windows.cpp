@@ -11,12 +11,12 @@
 #include <atomic>
 #include <thread>
 
+#include "../shell_support.h"
 #include "shell/ini_file.h"
-#include "shell/view/main_form.h"
 #include "shell/program_info.h"
+#include "shell/view/main_form.h"
 #include "shell/view/single_instance.h"
 #include "shell/view/small_windows.h"
-#include "../shell_support.h"
 
 namespace tav::test {
 namespace {
@@ -332,7 +332,8 @@ TEST_F(TWindowTest, ASecondProcessHandsARelativePathToTheFirst) {
   RunResult second;
   std::atomic<bool> ended{false};
   std::thread run([&] {
-    second = RunProgram({(BinaryDir() / "src/shell/view/tavolin").string(), "sub/Handed", "Over.4MD"});
+    second =
+        RunProgram({(BinaryDir() / "src/shell/view/tavolin").string(), "sub/Handed", "Over.4MD"});
     ended = true;
   });
   // This process answers while the other one waits for it.
