@@ -103,16 +103,7 @@ std::vector<std::string> AddLine(TBook45& book, const std::vector<ChessMoveType>
       added = TCandidateRecord{};
       added.Move = move;
       book.UpdateEverything(current);
-      if (!book.BoardExists(next)) {
-        TPositionInformation fresh;
-        fresh.Board = next;
-        fresh.StaticInformantRate = current.StaticInformantRate;
-        fresh.BacksolvedInformantRate = current.BacksolvedInformantRate;
-        fresh.OpeningCode = current.OpeningCode;
-        fresh.Certainty = current.Certainty;
-        fresh.TotalVariationsInTree = 1;
-        book.UpdateEverything(fresh, nullptr);
-      }
+      if (!book.BoardExists(next)) book.UpdateEverything(InheritedRecord(current, next), nullptr);
     }
     const TUnMove way = MakeUnMove(board, move);
     board = next;

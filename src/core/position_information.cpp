@@ -42,4 +42,17 @@ void TPositionInformation::Clear() {
   fComments.clear();
 }
 
+TPositionInformation InheritedRecord(const TPositionInformation& before,
+                                     const ChessBoardType& board) {
+  TPositionInformation next;
+  next.Board = board;
+  next.StaticInformantRate = before.StaticInformantRate;
+  next.BacksolvedInformantRate = before.BacksolvedInformantRate;
+  next.OpeningCode = before.OpeningCode;
+  next.Certainty = before.Certainty;
+  next.TotalVariationsInTree = 1;
+  next.NumericAssessment = kNoNumericAssessment;
+  return next;
+}
+
 }  // namespace tav

@@ -62,4 +62,11 @@ class TPositionInformation {
   std::vector<std::string> fComments;
 };
 
+// The record of a position that a move from `before` reaches for the first
+// time: it inherits the static and backsolved rates, the opening code and
+// the certainty of `before`; one variation, no assessment, no candidates,
+// uncandidates, comments or script commands.
+TPositionInformation InheritedRecord(const TPositionInformation& before,
+                                     const ChessBoardType& board);
+
 }  // namespace tav

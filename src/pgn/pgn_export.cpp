@@ -361,9 +361,9 @@ bool TBookToPGNExporter::ExportToPGN(const ChessBoardType& theStartingBoard,
     Node root;
     root.board = theStartingBoard;
     // A store error ends the walk where it is; the text written stays
-    // well-formed. Statement errors the store has shown already.
+    // well-formed.
     auto report = [this](const EDatabaseProblem& e) {
-      if (!dynamic_cast<const sql::SqliteError*>(&e)) fPrompts.Message(e.what());
+      if (!sql::AlreadyShown(e)) fPrompts.Message(e.what());
     };
     bool walk = true;
     try {

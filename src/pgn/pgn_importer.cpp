@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/utils.h"
 #include "pgn/pgn_text.h"
+#include "store/record_codec.h"
 
 namespace tav::pgn {
 namespace {
@@ -31,16 +32,6 @@ std::string Padded(int number, int minDigits) {
     digits.insert(0, static_cast<std::size_t>(minDigits) - digits.size(), '0');
   }
   return digits;
-}
-
-bool HasCandidate(const TPositionInformation& info, const ChessMoveType& move, int* index) {
-  for (int i = 0; i < info.NumberOfCandidates; ++i) {
-    if (MovesAreEqual(info.CandidateArray[i].Move, move)) {
-      if (index) *index = i;
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -108,7 +99,7 @@ class TPGNImporter::Listener : public PGNMoveListener {
               int ply) override {
     if (fImporter.KnowsCandidate(before, move)) return;
     TPositionInformation& info = fImporter.Load(before);
-    if (HasCandidate(info, move, nullptr)) return;
+    if (CandidatesContainMove(move, info.NumberOfCandidates, info.CandidateArray)) return;
     if (depth == 0 && !fFoundNoveltyForThisGame) {
       fFoundNoveltyForThisGame = true;
       // The bookmark line holds at most 500 plies; a later novelty keeps
@@ -150,8 +141,8 @@ class TPGNImporter::Listener : public PGNMoveListener {
 
   void OnMoveGlyph(const ChessBoardType& before, const ChessMoveType& move, int nag) override {
     TPositionInformation& info = fImporter.Load(before);
-    int index = 0;
-    if (!HasCandidate(info, move, &index)) return;
+    const int index = FindCandidate(move, info.NumberOfCandidates, info.CandidateArray);
+    if (index < 0) return;
     const DiacriticType symbol = DiacriticFromNag(nag);
     if (info.CandidateArray[index].Move.Diacritic == symbol) return;
     info.CandidateArray[index].Move.Diacritic = symbol;
@@ -249,7 +240,10 @@ bool TPGNImporter::RowMayExist(const ChessBoardType& row) const {
 bool TPGNImporter::KnowsCandidate(const ChessBoardType& board, const ChessMoveType& move) {
   fAbsent = false;
   for (std::size_t i = 0; i < fCachedBoards.size(); ++i) {
-    if (fCachedBoards[i] == board) return HasCandidate(fCache[i]->info, move, nullptr);
+    if (fCachedBoards[i] == board) {
+      const TPositionInformation& info = fCache[i]->info;
+      return CandidatesContainMove(move, info.NumberOfCandidates, info.CandidateArray);
+    }
   }
   if (!fWrittenRows.empty() && !RowMayExist(NormalizedBoard(board))) {
     fAbsent = true;
@@ -264,10 +258,7 @@ bool TPGNImporter::KnowsCandidate(const ChessBoardType& board, const ChessMoveTy
     fAbsentBoard = board;
     return false;
   }
-  for (int i = 0; i < count; ++i) {
-    if (MovesAreEqual(fCandidates[i].Move, move)) return true;
-  }
-  return false;
+  return CandidatesContainMove(move, count, fCandidates);
 }
 
 TPositionInformation& TPGNImporter::Load(const ChessBoardType& board) {

@@ -122,6 +122,13 @@ bool RenameNoReplace(const fs::path& from, const fs::path& to) {
   return true;
 }
 
+// Shows a failing statement to the user, once.
+void ShowOnce(Prompts& prompts, sql::SqliteError& e) {
+  if (e.Shown()) return;
+  prompts.Message(e.what());
+  e.MarkShown();
+}
+
 }  // namespace
 
 // ---- life ----
@@ -150,8 +157,8 @@ auto TBook45::Shown(F&& f) -> decltype(f()) {
   } depth(fShownDepth);
   try {
     return f();
-  } catch (const sql::SqliteError& e) {
-    if (fShownDepth == 1) fPrompts->Message(e.what());
+  } catch (sql::SqliteError& e) {
+    if (fShownDepth == 1) ShowOnce(*fPrompts, e);
     throw;
   }
 }
@@ -327,11 +334,11 @@ void TBook45::Open(const std::string& fileName, bool referenceOnly) {
       CloseDatabase();
       throw ENotAnEbook("The file " + ShortName() + " is not an ebook.");
     }
-  } catch (const sql::SqliteError& e) {
+  } catch (sql::SqliteError& e) {
     CloseDatabase();
     if ((e.Code() & 0xff) == SQLITE_NOTADB)
       throw ENotAnEbook("The file " + ShortName() + " is not an ebook.");
-    fPrompts->Message(e.what());
+    ShowOnce(*fPrompts, e);
     throw;
   }
 

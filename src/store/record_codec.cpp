@@ -253,11 +253,16 @@ int DecodeUnCandidates(std::string_view text, const TNormalization& n, TUnCandid
   return int(count);
 }
 
+int FindCandidate(const ChessMoveType& move, int count, const TCandidateArray& candidates) {
+  const int n = std::clamp(count, 0, int(candidates.size()));
+  for (int i = 0; i < n; ++i)
+    if (MovesAreEqual(candidates[i].Move, move)) return i;
+  return -1;
+}
+
 bool CandidatesContainMove(const ChessMoveType& move, int count,
                            const TCandidateArray& candidates) {
-  const int n = std::clamp(count, 0, int(candidates.size()));
-  return std::any_of(candidates.begin(), candidates.begin() + n,
-                     [&](const TCandidateRecord& c) { return MovesAreEqual(c.Move, move); });
+  return FindCandidate(move, count, candidates) >= 0;
 }
 
 bool UnCandidatesContainUnMove(const TUnMove& unMove, int count,

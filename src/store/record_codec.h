@@ -50,8 +50,13 @@ int DecodeCandidates(std::string_view text, const TNormalization& n, TCandidateA
 std::string EncodeUnCandidates(const TUnMove* unMoves, int count, const TNormalization& n);
 int DecodeUnCandidates(std::string_view text, const TNormalization& n, TUnCandidateArray& unMoves);
 
-// True when one of the first `count` candidates has the move's origin,
-// target and promotion piece (the annotation symbol is ignored).
+// The place of the first of the first `count` candidates that has the
+// move's origin, target and promotion piece (the annotation symbol is
+// ignored), or -1. The first, because the stored order is the user's order:
+// should a record hold a move twice, the one listed first is the one that
+// counts (its symbol, its place at the top).
+int FindCandidate(const ChessMoveType& move, int count, const TCandidateArray& candidates);
+// True when FindCandidate finds the move.
 bool CandidatesContainMove(const ChessMoveType& move, int count, const TCandidateArray& candidates);
 // True when one of the first `count` uncandidates equals unMove in all 14
 // bytes; callers check before adding, so each is stored once.

@@ -422,4 +422,9 @@ std::string ReadPragma(Connection& connection, std::string_view name) {
   return s.Step() ? s.Text(0) : "";
 }
 
+bool AlreadyShown(const std::exception& e) {
+  const auto* error = dynamic_cast<const SqliteError*>(&e);
+  return error && error->Shown();
+}
+
 }  // namespace tav::sql

@@ -33,11 +33,21 @@ class SqliteError : public EDatabaseProblem {
       : EDatabaseProblem(message), fCode(code), fSql(std::move(sql)) {}
   int Code() const { return fCode; }  // extended result code (or SQLITE_MISUSE for our own checks)
   const std::string& Sql() const { return fSql; }
+  // Set by the code that showed the error to the user (the ebook store shows
+  // each failing statement as it happens), so that no caller further up
+  // shows it a second time.
+  void MarkShown() { fShown = true; }
+  bool Shown() const { return fShown; }
 
  private:
   int fCode;
   std::string fSql;
+  bool fShown = false;
 };
+
+// Whether the user has seen this error already: an SqliteError marked as
+// shown. Every other error still needs showing by whoever catches it.
+bool AlreadyShown(const std::exception& e);
 
 enum class OpenMode {
   kReadWrite,  // an existing file; a missing file is an error, never a new empty one

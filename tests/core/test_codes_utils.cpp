@@ -136,6 +136,37 @@ TEST(Codes, PositionInformationDefaultsAndClear) {
   EXPECT_EQ(info.Board, InitialBoard());
 }
 
+TEST(Codes, ANewPositionInheritsRatesOpeningCodeAndCertaintyOnly) {
+  TPositionInformation before;
+  before.Board = InitialBoard();
+  before.StaticInformantRate = kWhiteAd;
+  before.BacksolvedInformantRate = kUnclear;
+  before.OpeningCode = "C60";
+  before.Certainty = 3;
+  before.NumericAssessment = 35;
+  before.TotalVariationsInTree = 12;
+  before.NumberOfCandidates = 1;
+  before.CandidateArray[0].Move = {14, 34, 0, 1};
+  before.NumberOfUnCandidates = 1;
+  before.fComments = {"comment"};
+  before.fScriptCommands = {"DR34"};
+  before.ZovuVedadiWhiteWins = 5;
+  ChessBoardType after = InitialBoard();
+  after.WhiteOnMove = false;
+  const TPositionInformation next = InheritedRecord(before, after);
+  EXPECT_EQ(next.Board, after);
+  EXPECT_EQ(next.StaticInformantRate, kWhiteAd);
+  EXPECT_EQ(next.BacksolvedInformantRate, kUnclear);
+  EXPECT_EQ(next.OpeningCode, "C60");
+  EXPECT_EQ(next.Certainty, 3);
+  EXPECT_EQ(next.NumericAssessment, kNoNumericAssessment);
+  EXPECT_EQ(next.TotalVariationsInTree, 1);
+  EXPECT_EQ(next.NumberOfCandidates, 0);
+  EXPECT_EQ(next.NumberOfUnCandidates, 0);
+  EXPECT_TRUE(next.fComments.empty() && next.fScriptCommands.empty());
+  EXPECT_EQ(next.ZovuVedadiWhiteWins, 0);
+}
+
 TEST(Utils, SquareNamesAndCoordinateMoves) {
   EXPECT_EQ(SquareName(34), "e4");
   EXPECT_EQ(SquareName(0), "a1");

@@ -440,6 +440,34 @@ TEST_F(EbookFile, AFailedPreferencesSaveKeepsTheOldRow) {
   EXPECT_EQ(RawText(path, "SELECT count(*)||','||fread_only FROM tEbookPreferences106"), "1,0");
 }
 
+TEST_F(EbookFile, AFailingStatementIsShownOnceAndCarriesTheMark) {
+  NewEbook(path);
+  RawExecute(path,
+             "CREATE TRIGGER t BEFORE INSERT ON tBookmarkPosition "
+             "BEGIN SELECT RAISE(ABORT, 'no space left'); END");
+  ScriptedPrompts prompts;
+  TBook45 book(prompts);
+  book.OpenDatabase(path);
+  // SaveBookmark runs inside other store calls: the outermost one shows it.
+  prompts.Expect("message", "no space left");
+  try {
+    book.SaveBookmark(InitialBoard(), {});
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_TRUE(sql::AlreadyShown(e));
+  }
+  EXPECT_TRUE(prompts.Done());
+  // Errors nobody has shown yet still need showing.
+  try {
+    sql::Connection c(path, sql::OpenMode::kReadOnly);
+    c.Execute("INSERT INTO tBoardTag VALUES (1, 2)");
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_FALSE(sql::AlreadyShown(e));
+  }
+  EXPECT_FALSE(sql::AlreadyShown(EDatabaseProblem("damaged")));
+}
+
 // ---- rename and copy ----
 
 TEST_F(EbookFile, RenameCleansTheNameAndReopens) {

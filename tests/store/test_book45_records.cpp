@@ -301,6 +301,12 @@ TEST(RecordHelpers, ContainmentIgnoresSymbolsButNotTakeBackDetails) {
     EXPECT_EQ(CandidatesContainMove(m.move, 2, candidates), m.found)
         << int(m.move.FromSquare) << "-" << int(m.move.ToSquare);
   EXPECT_FALSE(CandidatesContainMove({14, 34, 0, 1}, 0, candidates));
+  // A move stored twice is found at its first place.
+  candidates[2].Move = {14, 34, 0, 5};
+  EXPECT_EQ(FindCandidate({14, 34, 0, 1}, 3, candidates), 0);
+  EXPECT_EQ(FindCandidate({6, 25, 0, 1}, 3, candidates), -1);
+  EXPECT_EQ(FindCandidate({61, 70, kBlackQueen, 1}, 2, candidates), 1);
+  EXPECT_EQ(FindCandidate({14, 34, 0, 1}, -1, candidates), -1);
 
   TUnCandidateArray unCandidates{};
   const TUnMove e4 = MakeUnMove(InitialBoard(), {14, 34, 0, 1});

@@ -27,8 +27,8 @@
 
 #include "board/view/promotion_dialog.h"
 #include "core/errors.h"
-#include "ebook_window/view/ebook_dialogs.h"
 #include "ebook_window/figurines.h"
+#include "ebook_window/view/ebook_dialogs.h"
 #include "ebook_window/view/rate_glyphs.h"
 #include "store/sqlite.h"
 
@@ -237,12 +237,10 @@ void TEbookWindow::RunPendingTimers() {
 void TEbookWindow::Run(const std::function<void()>& action) {
   try {
     action();
-  } catch (const sql::SqliteError&) {
-    // The store has shown it.
   } catch (const EAssertionFailed& e) {
     fPrompts.Error(e.Message());
   } catch (const std::exception& e) {
-    fPrompts.Message(e.what());
+    if (!sql::AlreadyShown(e)) fPrompts.Message(e.what());
   }
 }
 
