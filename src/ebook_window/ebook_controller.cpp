@@ -10,7 +10,6 @@
 #include "core/position.h"
 #include "core/utils.h"
 #include "ebook_window/board_names.h"
-#include "store/backsolve.h"
 #include "store/record_codec.h"
 #include "store/sqlite.h"
 
@@ -43,63 +42,7 @@ class TBusyScope {
   TEbookView& fView;
 };
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
-
-// The square written as two digits at `at`, or kNoSquare.
-SquareType ScriptSquare(const std::string& command, std::size_t at) {
-  if (command.size() < at + 2) return kNoSquare;
-  const char tens = command[at], units = command[at + 1];
-  if (tens < '0' || tens > '9' || units < '0' || units > '9') return kNoSquare;
-  const int square = (tens - '0') * 10 + (units - '0');
-  return IsOffBoard(square) ? kNoSquare : SquareType(square);
-}
-
-std::string TwoDigits(int square) {
-  return std::string(1, char('0' + square / 10)) + char('0' + square % 10);
-}
-
 }  // namespace
-
-TBoardInput ResolveBoardInput(const ChessMoveType& entered, SquareType selected) {
-  TBoardInput result;
-  ChessMoveType move = entered;
-  if (move.FromSquare == move.ToSquare) {
-    if (selected == kNoSquare) {
-      result.Selected = move.FromSquare;
-      return result;
-    }
-    move.FromSquare = selected;
-  }
-  result.Move = move;
-  return result;
-}
-
-std::vector<std::string> DiagramCommandsFor(const std::vector<std::string>& scriptCommands,
-                                            std::vector<std::string>* dropped) {
-  std::vector<std::string> commands;
-  for (const std::string& line : scriptCommands) {
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    const std::string code = Upper(line.substr(0, 2));
-    const bool oneSquare =
-        code == "DR" || code == "DD" || code == "DX" || code == "H1" || code == "H2";
-    const bool twoSquares = code == "DA" || code == "DS";
-    TAV_ASSERT(oneSquare || twoSquares, "Unknown script command " + code, kUnit);
-    const SquareType from = ScriptSquare(line, 2);
-    const SquareType to = twoSquares ? ScriptSquare(line, 4) : from;
-    if (from == kNoSquare || to == kNoSquare) {
-      if (dropped) dropped->push_back(line);
-      continue;
-    }
-    commands.push_back(code + TwoDigits(from) + (twoSquares ? TwoDigits(to) : ""));
-  }
-  return commands;
-}
-
-// ---------------------------------------------------------------------------
 
 TEbookController::TEbookController(TEbookHost& host, TEbookView& view, TEbookDialogs& dialogs,
                                    Prompts& prompts, Clipboard& clipboard,
@@ -115,7 +58,7 @@ TEbookController::TEbookController(TEbookHost& host, TEbookView& view, TEbookDia
   fParser.SetIndicateChecks(fSettings.IndicateChecks);
   fParser.SetIndicateCaptures(fSettings.IndicateCaptures);
   fStartingChessBoard = fParser.GetBoard();
-  fPastBoards[0] = fStartingChessBoard;
+  fLine.Start(fStartingChessBoard);
   fPositionInformation.Board = fStartingChessBoard;
 }
 
@@ -216,8 +159,8 @@ bool TEbookController::HasThisBoard(const ChessBoardType& board) {
 }
 
 std::vector<ChessMoveType> TEbookController::GetMoves() const {
-  if (!(fPastBoards[0] == InitialBoard())) return {};
-  return {fPastMoves.begin() + 1, fPastMoves.begin() + 1 + fNumberOfPliesPlayed};
+  if (!(fLine.StartingBoard() == InitialBoard())) return {};
+  return fLine.Moves();
 }
 
 void TEbookController::ProgramPreferencesChanged(const TEbookWindowSettings& settings) {
@@ -231,13 +174,7 @@ void TEbookController::ProgramPreferencesChanged(const TEbookWindowSettings& set
   scratch.SetPieceLetters(fSettings.Letters);
   scratch.SetIndicateChecks(fSettings.IndicateChecks);
   scratch.SetIndicateCaptures(fSettings.IndicateCaptures);
-  for (int ply = 1; ply <= fNumberOfPliesPlayed; ++ply) {
-    scratch.SetBoard(fPastBoards[ply - 1]);
-    std::string notation = scratch.NotationFor(fPastMoves[ply]);
-    if (notation.empty()) continue;
-    AppendDiacritic(notation, fPastMoves[ply].Diacritic);
-    fPastNotations[ply] = notation;
-  }
+  fLine.Renotate(scratch);
   fPastMovesNeedRefreshed = true;
   if (!fBookIsOpen) return;
   GetPositionInformation();
@@ -266,7 +203,7 @@ void TEbookController::GetPositionInformation() {
 }
 
 void TEbookController::GatherCandidateInformation() {
-  fOrder.clear();
+  fList.Clear();
   int i = 0;
   while (i < fPositionInformation.NumberOfCandidates) {
     bool shown = false;
@@ -274,11 +211,10 @@ void TEbookController::GatherCandidateInformation() {
     try {
       shown = GetInformationForCandidate(i);
     } catch (const EDatabaseProblem& e) {
-      // The store has shown its own statement errors already.
-      if (!dynamic_cast<const sql::SqliteError*>(&e)) fPrompts.Message(e.what());
+      if (!sql::AlreadyShown(e)) fPrompts.Message(e.what());
       break;  // the list keeps the candidates before this one
     }
-    if (shown) fOrder.push_back(i);
+    if (shown) fList.Show(i);
     // A candidate taken out of the record moved the next one into place i.
     if (fPositionInformation.NumberOfCandidates == countBefore) ++i;
   }
@@ -289,9 +225,9 @@ bool TEbookController::GetInformationForCandidate(int i) {
   TCandidateRecord& c = fPositionInformation.CandidateArray[i];
   c.InLoadedGame = false;
   if (fHost.GameIsLoaded()) {
-    bool inGame = fHost.GameHasThisMove(fNumberOfPliesPlayed + 1, c.Move);
-    for (int ply = 1; inGame && ply <= fNumberOfPliesPlayed; ++ply)
-      inGame = fHost.GameHasThisMove(ply, fPastMoves[ply]);
+    bool inGame = fHost.GameHasThisMove(fLine.Plies() + 1, c.Move);
+    for (int ply = 1; inGame && ply <= fLine.Plies(); ++ply)
+      inGame = fHost.GameHasThisMove(ply, fLine.Move(ply));
     c.InLoadedGame = inGame;
   }
   std::string notation = fParser.NotationFor(c.Move);
@@ -338,73 +274,22 @@ bool TEbookController::GetInformationForCandidate(int i) {
 }
 
 void TEbookController::SortCandidates() {
-  std::sort(fOrder.begin(), fOrder.end());
-  if (fOrder.size() < 2 || fSettings.SortCandidatesBy == kSortCandidatesNotAtAll) return;
-  const bool white = fParser.WhiteOnMove();
-  const auto& c = fPositionInformation.CandidateArray;
-  const auto better = [&](const TCandidateRecord& k, const TCandidateRecord& j) {
-    if (fSettings.SortCandidatesBy == kSortCandidatesByNumericAssessment) {
-      if (k.NumericAssessment == j.NumericAssessment) return false;
-      return white ? k.NumericAssessment > j.NumericAssessment
-                   : k.NumericAssessment < j.NumericAssessment;
-    }
-    return CandidateComesFirst(k, j, white, fSettings.FavorUnclearOverEquality);
-  };
-  // The exchange pass: each place j takes every later candidate that is better.
-  for (std::size_t j = 0; j + 1 < fOrder.size(); ++j)
-    for (std::size_t k = j + 1; k < fOrder.size(); ++k)
-      if (better(c[fOrder[k]], c[fOrder[j]])) std::swap(fOrder[j], fOrder[k]);
+  fList.Sort(fPositionInformation, fParser.WhiteOnMove(), fSettings);
 }
 
 void TEbookController::BuildRows() {
-  fRows.clear();
-  const bool white = fParser.WhiteOnMove();
-  for (int index : fOrder) {
-    const TCandidateRecord& c = fPositionInformation.CandidateArray[index];
-    TCandidateRowData row;
-    row.Index = index;
-    row.MoveNotation = (white ? "" : "...") + c.Notation;
-    row.NumericAssessment = c.NumericAssessment;
-    row.BacksolvedVariations = c.TotalPositions;
-    row.BacksolvedRate = c.Rate;
-    row.Red = c.RedHighlight;
-    row.Yellow = c.YellowHighlight;
-    row.Green = c.GreenHighlight;
-    row.ZovuVedadiWhiteWins = c.ZovuVedadiWhiteWins;
-    row.ZovuVedadiDraws = c.ZovuVedadiDraws;
-    row.ZovuVedadiBlackWins = c.ZovuVedadiBlackWins;
-    row.InLoadedGame = c.InLoadedGame;
-    fRows.push_back(std::move(row));
-  }
-  if (fHighlightedRow >= int(fRows.size())) fHighlightedRow = int(fRows.size()) - 1;
+  fList.BuildRows(fPositionInformation, fParser.WhiteOnMove());
 }
 
 void TEbookController::FillCandidatePane() {
   BuildRows();
-  fHighlightedRow = fRows.empty() ? -1 : 0;
+  fList.HighlightFirst();
   fView.CandidatesChanged();
 }
 
-void TEbookController::SetHighlightedRow(int row) {
-  if (row >= -1 && row < int(fRows.size())) fHighlightedRow = row;
-}
-
-int TEbookController::StoredIndexOfHighlight() const {
-  return fHighlightedRow >= 0 && fHighlightedRow < int(fRows.size()) ? fRows[fHighlightedRow].Index
-                                                                     : -1;
-}
-
-int TEbookController::RowOfStored(int index) const {
-  for (std::size_t r = 0; r < fRows.size(); ++r)
-    if (fRows[r].Index == index) return int(r);
-  return -1;
-}
-
-int TEbookController::RowOfMove(const ChessMoveType& move) const {
-  for (std::size_t r = 0; r < fRows.size(); ++r)
-    if (MovesAreEqual(fPositionInformation.CandidateArray[fRows[r].Index].Move, move))
-      return int(r);
-  return -1;
+int TEbookController::FindCandidate(const ChessMoveType& move) const {
+  return tav::FindCandidate(move, fPositionInformation.NumberOfCandidates,
+                            fPositionInformation.CandidateArray);
 }
 
 void TEbookController::RefreshDisplays() {
@@ -415,10 +300,10 @@ void TEbookController::RefreshDisplays() {
   for (const std::string& d : dropped)
     fView.Log("Script command with a square off the board: " + d);
   fView.ShowScriptCommands(commands);
-  if (!fRows.empty() && fBackedUpFromMove) {
-    const int row = RowOfMove(*fBackedUpFromMove);
+  if (fList.Count() > 0 && fBackedUpFromMove) {
+    const int row = fList.RowOfStored(FindCandidate(*fBackedUpFromMove));
     if (row >= 0) {
-      fHighlightedRow = row;
+      fList.SetHighlighted(row);
       fView.HighlightChanged();
     }
   }
@@ -435,7 +320,7 @@ void TEbookController::DelayedRefresh() {
   if (fSettings.UseKeylineDescriptions) ShowOpeningDescription();
   if (fPastMovesNeedRefreshed) {
     fPastMovesNeedRefreshed = false;
-    FillPastMovesGrid();
+    fGrid = fLine.Grid();
     fView.PastMovesChanged();
   }
   if (fOpeningCodeNeedsRefreshed) {
@@ -448,7 +333,7 @@ void TEbookController::DelayedRefresh() {
 }
 
 void TEbookController::ShowOpeningDescription() {
-  const int ply = fNumberOfPliesPlayed;
+  const int ply = fLine.Plies();
   while (!fKeyline.empty() && fKeyline.back().Ply > ply) fKeyline.pop_back();
   if (fKeyline.empty() || fKeyline.back().Ply < ply) {
     if (TBook45* keyline = fHost.Keyline()) {
@@ -463,24 +348,6 @@ void TEbookController::ShowOpeningDescription() {
 std::string TEbookController::KeylineDescriptionText() const {
   if (fKeyline.empty()) return "";
   return fKeyline.back().Code + "  " + fKeyline.back().Description;
-}
-
-void TEbookController::FillPastMovesGrid() {
-  const bool whiteStarts = fPastBoards[0].WhiteOnMove;
-  const int n = fNumberOfPliesPlayed;
-  const int rows = whiteStarts ? (n + 2) / 2 : (n + 3) / 2;
-  fGrid.assign(rows, {});
-  if (!whiteStarts) fGrid[0][0].Text = "1. ...";
-  fLastPlyCell = {-1, -1};
-  for (int ply = 1; ply <= n; ++ply) {
-    const int slot = whiteStarts ? ply - 1 : ply;
-    const int row = slot / 2, column = slot % 2;
-    TPastMovesCell& cell = fGrid[row][column];
-    cell.Ply = ply;
-    cell.Text =
-        column == 0 ? std::to_string(row + 1) + ". " + fPastNotations[ply] : fPastNotations[ply];
-    if (ply == n) fLastPlyCell = {row, column};
-  }
 }
 
 void TEbookController::RedrawDiagram() {
@@ -527,8 +394,8 @@ std::string TEbookController::CommentText() const {
 
 // ---- moving forward -----------------------------------------------------------
 
-bool TEbookController::MakeMove(std::string notation, const ChessMoveType& move, bool animate) {
-  if (fNumberOfPliesPlayed >= kMaxPlies) {
+bool TEbookController::MakeMove(std::string notation, const ChessMoveType& move, TShowMove show) {
+  if (fLine.Full()) {
     fPrompts.Message("MakeMove() No more moves can be played.");
     return false;
   }
@@ -544,36 +411,32 @@ bool TEbookController::MakeMove(std::string notation, const ChessMoveType& move,
   played.Diacritic = move.Diacritic;
   const ChessBoardType before = fParser.GetBoard();
   fParser.MakeMoveNotation();
-  if (animate)
+  if (show != TShowMove::kNot)
     fView.ShowMove(before, played, fParser.GetBoard(), fParser.RefreshSquare1(),
-                   fParser.RefreshSquare2(), true);
-  RecordPlayedMove(before, played, notation);
+                   fParser.RefreshSquare2(), show == TShowMove::kAnimated);
+  fLine.Append(played, fParser.GetBoard(), notation);
+  fPastMovesNeedRefreshed = true;
   fBackedUpFromMove.reset();
   return true;
 }
 
-void TEbookController::RecordPlayedMove(const ChessBoardType& before, const ChessMoveType& move,
-                                        const std::string& notation) {
-  const int n = ++fNumberOfPliesPlayed;
-  fPastUnMoves[n] = MakeUnMove(before, move);
-  fPastBoards[n] = fParser.GetBoard();
-  fPastMoves[n] = move;
-  fPastNotations[n] = CutToCharacters(notation, kMaxNotationLength);
-  fPastRefreshSquares[n] = {fParser.RefreshSquare1(), fParser.RefreshSquare2()};
-  fPastMovesNeedRefreshed = true;
+void TEbookController::AfterUserMove() {
+  GetPositionInformation();
+  RegisterTransposition();
+  RefreshDisplays();
 }
 
 void TEbookController::PlayHighlightedCandidate() {
   if (fCalled_PlayHighlightedCandidate) return;
   TFlagScope guard(fCalled_PlayHighlightedCandidate);
-  const int index = StoredIndexOfHighlight();
+  const int index = fList.StoredIndexOfHighlight();
   if (index < 0) {
     fPrompts.Beep();
     return;
   }
   UpdateTheBook();
   const TCandidateRecord candidate = fPositionInformation.CandidateArray[index];
-  if (MakeMove(candidate.Notation, candidate.Move, true)) GetPositionInformation();
+  if (MakeMove(candidate.Notation, candidate.Move, TShowMove::kAnimated)) GetPositionInformation();
 }
 
 void TEbookController::HandleSelectedMove() {
@@ -595,7 +458,7 @@ void TEbookController::HandleCandidateClicks() {
 }
 
 void TEbookController::HandleDraggedMove(ChessMoveType move) {
-  if (fNumberOfPliesPlayed >= kMaxPlies) {
+  if (fLine.Full()) {
     fPrompts.Message("HandleDraggedMove(), No more moves can be played");
     RedrawDiagram();
     return;
@@ -610,10 +473,7 @@ void TEbookController::HandleDraggedMove(ChessMoveType move) {
       return;
     }
   }
-  const int count = fPositionInformation.NumberOfCandidates;
-  int found = -1;
-  for (int i = 0; i < count; ++i)
-    if (MovesAreEqual(fPositionInformation.CandidateArray[i].Move, move)) found = i;
+  const int found = FindCandidate(move);
   if (found < 0) {
     if (!fTraining) {
       // A move that cannot become a candidate is not played either.
@@ -629,23 +489,17 @@ void TEbookController::HandleDraggedMove(ChessMoveType move) {
   }
   TFlagScope making(fUserIsMakingAMove);
   UpdateTheBook();
-  const ChessBoardType before = fParser.GetBoard();
-  fParser.NotationFor(move);
-  ChessMoveType played = fParser.GetChessMove();
-  played.Diacritic = move.Diacritic;
-  fParser.MakeMoveNotation();
-  fView.ShowMove(before, played, fParser.GetBoard(), fParser.RefreshSquare1(),
-                 fParser.RefreshSquare2(), false);
-  RecordPlayedMove(before, played, notation);
-  fBackedUpFromMove.reset();
-  GetPositionInformation();
-  RegisterTransposition();
-  RefreshDisplays();
+  // The board already shows the piece where the user put it.
+  if (!MakeMove(notation, move, TShowMove::kAtOnce)) {
+    RedrawDiagram();
+    return;
+  }
+  AfterUserMove();
   RedrawDiagram();
 }
 
 void TEbookController::RegisterTransposition() {
-  const TUnMove& unMove = fPastUnMoves[fNumberOfPliesPlayed];
+  const TUnMove& unMove = fLine.UnMove(fLine.Plies());
   TPositionInformation& p = fPositionInformation;
   if (UnCandidatesContainUnMove(unMove, p.NumberOfUnCandidates, p.UnCandidateArray)) return;
   if (p.NumberOfUnCandidates >= kMaxCandidates) return;
@@ -654,7 +508,7 @@ void TEbookController::RegisterTransposition() {
 }
 
 void TEbookController::PlayEnteredMove(const std::string& text) {
-  if (fNumberOfPliesPlayed >= kMaxPlies) {
+  if (fLine.Full()) {
     fPrompts.Message("No more moves can be played.");
     return;
   }
@@ -682,10 +536,7 @@ void TEbookController::PlayEnteredMove(const std::string& text) {
   ChessMoveType move = fParser.GetChessMove();
   move.Diacritic = typedSymbol;
   std::string notation = fParser.NotationFor(move);
-  const int count = fPositionInformation.NumberOfCandidates;
-  int found = -1;
-  for (int i = 0; i < count; ++i)
-    if (MovesAreEqual(fPositionInformation.CandidateArray[i].Move, move)) found = i;
+  const int found = FindCandidate(move);
   if (found >= 0) {
     // Without a typed symbol the line shows the candidate's own.
     if (typedSymbol == kNoDiacritic)
@@ -697,10 +548,8 @@ void TEbookController::PlayEnteredMove(const std::string& text) {
     MarkChanged();
   }
   UpdateTheBook();
-  if (!MakeMove(notation, move, true)) return;
-  GetPositionInformation();
-  RegisterTransposition();
-  RefreshDisplays();
+  if (!MakeMove(notation, move, TShowMove::kAnimated)) return;
+  AfterUserMove();
 }
 
 bool TEbookController::AddCandidate(ChessMoveType move, const std::string& notation) {
@@ -723,19 +572,10 @@ bool TEbookController::AddCandidate(ChessMoveType move, const std::string& notat
   c = TCandidateRecord{};
   c.Move = move;
   c.Notation = notation;
-  if (!fBook->BoardExists(after) && !BookOpenedReadOnly()) {
-    // The new position is stored at once and inherits from this one.
-    TPositionInformation next;
-    next.Board = after;
-    next.BacksolvedInformantRate = p.BacksolvedInformantRate;
-    next.StaticInformantRate = p.StaticInformantRate;
-    next.OpeningCode = p.OpeningCode;
-    next.Certainty = p.Certainty;
-    next.TotalVariationsInTree = 1;
-    next.NumericAssessment = kNoNumericAssessment;
-    fBook->UpdateEverything(next, nullptr);
-  }
-  if (GetInformationForCandidate(index)) fOrder.push_back(index);
+  // The new position is stored at once.
+  if (!fBook->BoardExists(after) && !BookOpenedReadOnly())
+    fBook->UpdateEverything(InheritedRecord(p, after), nullptr);
+  if (GetInformationForCandidate(index)) fList.Show(index);
   BuildRows();
   fView.CandidatesChanged();
   if (fSettings.WantsRealTimeBackSolving) fView.DisplaysChanged();
@@ -748,16 +588,16 @@ void TEbookController::ForwardToNextBranch() {
     return;
   }
   TFlagScope guard(fCalled_ForwardToNextBranch);
-  if (fPositionInformation.NumberOfCandidates == 0 || fRows.empty()) {
+  if (fPositionInformation.NumberOfCandidates == 0 || fList.Count() == 0) {
     fPrompts.Message("VCRNextBranchButtonClick() - There are no candidates.");
     return;
   }
   {
     TBusyScope busy(fView);
     do {
-      const int before = fNumberOfPliesPlayed;
+      const int before = fLine.Plies();
       PlayHighlightedCandidate();
-      if (fNumberOfPliesPlayed == before) break;
+      if (fLine.Plies() == before) break;
     } while (fPositionInformation.NumberOfCandidates == 1 &&
              !PositionRepeatsInLine(fParser.GetBoard()));
   }
@@ -765,9 +605,7 @@ void TEbookController::ForwardToNextBranch() {
 }
 
 bool TEbookController::PositionRepeatsInLine(const ChessBoardType& board) const {
-  for (int ply = 1; ply < fNumberOfPliesPlayed; ++ply)
-    if (fPastBoards[ply] == board) return true;
-  return false;
+  return fLine.RepeatsBeforeCurrent(board);
 }
 
 // ---- moving back ----------------------------------------------------------------
@@ -777,10 +615,10 @@ void TEbookController::LoadBoard(const ChessBoardType& board) {
 }
 
 void TEbookController::StepBack() {
-  fBackedUpFromMove = fPastMoves[fNumberOfPliesPlayed];
-  --fNumberOfPliesPlayed;
+  fBackedUpFromMove = fLine.Move(fLine.Plies());
+  fLine.BackTo(fLine.Plies() - 1);
   fPastMovesNeedRefreshed = true;
-  LoadBoard(fPastBoards[fNumberOfPliesPlayed]);
+  LoadBoard(fLine.CurrentBoard());
 }
 
 void TEbookController::AfterBackwardSteps() {
@@ -791,7 +629,7 @@ void TEbookController::AfterBackwardSteps() {
 
 void TEbookController::BackOnePly() {
   UpdateTheBook();
-  if (fNumberOfPliesPlayed == 0) {
+  if (fLine.Plies() == 0) {
     fPrompts.Beep();
     return;
   }
@@ -801,30 +639,30 @@ void TEbookController::BackOnePly() {
 
 void TEbookController::BackToStart() {
   UpdateTheBook();
-  if (fNumberOfPliesPlayed == 0) {
+  if (fLine.Plies() == 0) {
     fPrompts.Beep();
     return;
   }
   if (fSettings.WantsRealTimeBackSolving) {
     // Every position on the way is loaded and its own edits written.
     TBusyScope busy(fView);
-    while (fNumberOfPliesPlayed > 0) {
+    while (fLine.Plies() > 0) {
       StepBack();
       GetPositionInformation();
       UpdateTheBook();
     }
   } else {
-    fNumberOfPliesPlayed = 0;
+    fBackedUpFromMove = fLine.Move(1);
+    fLine.BackTo(0);
     fPastMovesNeedRefreshed = true;
-    LoadBoard(fPastBoards[0]);
+    LoadBoard(fLine.StartingBoard());
   }
-  fBackedUpFromMove = fPastMoves[1];
   AfterBackwardSteps();
 }
 
 void TEbookController::BackToLastBranch() {
   UpdateTheBook();
-  if (fNumberOfPliesPlayed == 0) {
+  if (fLine.Plies() == 0) {
     fPrompts.Beep();
     return;
   }
@@ -834,18 +672,18 @@ void TEbookController::BackToLastBranch() {
       StepBack();
       GetPositionInformation();
       if (fSettings.WantsRealTimeBackSolving) UpdateTheBook();
-    } while (fPositionInformation.NumberOfCandidates == 1 && fNumberOfPliesPlayed > 0);
+    } while (fPositionInformation.NumberOfCandidates == 1 && fLine.Plies() > 0);
   }
-  fBackedUpFromMove = fPastMoves[fNumberOfPliesPlayed + 1];
+  // StepBack left fBackedUpFromMove on the move that leads on from here.
   RedrawDiagram();
   RefreshDisplays();
 }
 
 void TEbookController::PastMovesCellClicked(int row, int column) {
-  const int p = fPastBoards[0].WhiteOnMove ? 2 * row + column : std::max(0, 2 * row + column - 1);
-  if (row < 0 || column < 0 || column > 1 || fNumberOfPliesPlayed <= p) return;
+  const std::optional<int> ply = fLine.EarlierPlyOfCell(row, column);
+  if (!ply) return;
   UpdateTheBook();
-  while (fNumberOfPliesPlayed > p) StepBack();
+  while (fLine.Plies() > *ply) StepBack();
   AfterBackwardSteps();
 }
 
@@ -857,8 +695,7 @@ void TEbookController::JumpToStartingPosition() {
 void TEbookController::SetStartingPosition(const ChessBoardType& board) {
   LoadBoard(board);
   fBackedUpFromMove.reset();
-  fNumberOfPliesPlayed = 0;
-  fPastBoards[0] = board;
+  fLine.Start(board);
   fPastMovesNeedRefreshed = true;
   fKeyline.clear();
   TPositionInformation& p = fPositionInformation;
@@ -885,31 +722,28 @@ bool TEbookController::RefuseReadOnly() {
 
 void TEbookController::DeleteCandidate(int row) {
   if (BookOpenedReadOnly()) return;
-  if (row < 0 || row >= int(fRows.size())) {
+  if (row < 0 || row >= fList.Count()) {
     fPrompts.Beep();
     return;
   }
-  const int index = fOrder[row];
+  const int index = fList.StoredIndex(row);
   TPositionInformation& p = fPositionInformation;
   std::move(p.CandidateArray.begin() + index + 1, p.CandidateArray.begin() + p.NumberOfCandidates,
             p.CandidateArray.begin() + index);
   --p.NumberOfCandidates;
-  fOrder.erase(fOrder.begin() + row);
-  for (int& i : fOrder)
-    if (i > index) --i;
-  BuildRows();
-  fHighlightedRow = fRows.empty() ? -1 : std::min(row, int(fRows.size()) - 1);
+  fList.Remove(row, p, fParser.WhiteOnMove());
+  fList.SetHighlighted(std::min(row, fList.Count() - 1));
   MarkChanged();
   fView.CandidatesChanged();
   fView.DisplaysChanged();
 }
 
 void TEbookController::DeleteHighlightedCandidate() {
-  if (fHighlightedRow < 0) {
+  if (fList.Highlighted() < 0) {
     fPrompts.Message("No candidate is highlighted.");
     return;
   }
-  DeleteCandidate(fHighlightedRow);
+  DeleteCandidate(fList.Highlighted());
 }
 
 void TEbookController::AddMovesThatTranspose() {
@@ -945,98 +779,90 @@ void TEbookController::AddMovesThatTranspose() {
 void TEbookController::ChangeDiacriticTo(DiacriticType diacritic) {
   if (RefuseReadOnly()) return;
   if (!fFlagRefreshingDisplays) MarkChanged();
-  const int index = StoredIndexOfHighlight();
+  const int index = fList.StoredIndexOfHighlight();
   if (index >= 0) {
     TCandidateRecord& c = fPositionInformation.CandidateArray[index];
     c.Move.Diacritic = diacritic;
     std::string notation = fParser.NotationFor(c.Move);
     AppendDiacritic(notation, diacritic);
     c.Notation = notation;
-    const int row = fHighlightedRow;
     BuildRows();
-    fHighlightedRow = row;
     fView.CandidatesChanged();
     return;
   }
-  if (fNumberOfPliesPlayed >= 1) ChangeDiacriticOfLastMove(diacritic);
+  if (fLine.Plies() >= 1) ChangeDiacriticOfLastMove(diacritic);
 }
 
 void TEbookController::ChangeDiacriticOfLastMove(DiacriticType diacritic) {
   UpdateTheBook();
-  const int n = fNumberOfPliesPlayed;
-  LoadBoard(fPastBoards[n - 1]);
+  const int n = fLine.Plies();
+  LoadBoard(fLine.Board(n - 1));
   GetPositionInformation();
   TPositionInformation& p = fPositionInformation;
-  for (int i = 0; i < p.NumberOfCandidates; ++i) {
-    if (!MovesAreEqual(p.CandidateArray[i].Move, fPastMoves[n])) continue;
+  if (const int i = FindCandidate(fLine.Move(n)); i >= 0) {
     p.CandidateArray[i].Move.Diacritic = diacritic;
     p.Board = fParser.GetBoard();
     fBook->UpdateEverything(p);
-    break;
   }
-  fPastMoves[n].Diacritic = diacritic;
-  std::string notation = fParser.NotationFor(fPastMoves[n]);
-  AppendDiacritic(notation, diacritic);
-  fPastNotations[n] = notation;
-  FillPastMovesGrid();
+  fLine.SetDiacritic(n, diacritic, fParser);
+  fGrid = fLine.Grid();
   fView.PastMovesChanged();
-  LoadBoard(fPastBoards[n]);
+  LoadBoard(fLine.Board(n));
   GetPositionInformation();
   RefreshDisplays();
 }
 
 void TEbookController::MarkSelectedCandidate(TCandidateColorMark mark) {
   if (RefuseReadOnly()) return;
-  const int index = StoredIndexOfHighlight();
+  const int index = fList.StoredIndexOfHighlight();
   if (index < 0) {
     fPrompts.Message("No candidate is highlighted.");
     return;
   }
   TCandidateRecord& c = fPositionInformation.CandidateArray[index];
   c.SetMark(mark, !c.HasMark(mark));
-  const int row = fHighlightedRow;
   BuildRows();
-  fHighlightedRow = row;
   fView.CandidatesChanged();
   MarkChanged();
 }
 
 void TEbookController::MoveCandidateUp() {
   if (RefuseReadOnly()) return;
-  if (fHighlightedRow < 0) {
+  const int row = fList.Highlighted();
+  if (row < 0) {
     fPrompts.Information("No candidate move is highlighted.");
     return;
   }
-  if (fHighlightedRow == 0) {
+  if (row == 0) {
     fPrompts.Information("The candidate move is already on top.");
     return;
   }
-  // The two rows the user sees exchange their stored places; the display
-  // order is then computed again from the new stored order.
-  const int upper = fOrder[fHighlightedRow - 1], lower = fOrder[fHighlightedRow];
-  std::swap(fPositionInformation.CandidateArray[upper], fPositionInformation.CandidateArray[lower]);
-  SortCandidates();
-  BuildRows();
-  fHighlightedRow = RowOfStored(upper);
-  fView.CandidatesChanged();
-  MarkChanged();
+  ExchangeHighlightedWith(row - 1);
 }
 
 void TEbookController::MoveCandidateDown() {
   if (RefuseReadOnly()) return;
-  if (fHighlightedRow < 0) {
+  const int row = fList.Highlighted();
+  if (row < 0) {
     fPrompts.Information("No candidate move is highlighted.");
     return;
   }
-  if (fHighlightedRow + 1 >= int(fRows.size())) {
+  if (row + 1 >= fList.Count()) {
     fPrompts.Information("The candidate move is already at the bottom.");
     return;
   }
-  const int lower = fOrder[fHighlightedRow + 1], upper = fOrder[fHighlightedRow];
-  std::swap(fPositionInformation.CandidateArray[upper], fPositionInformation.CandidateArray[lower]);
+  ExchangeHighlightedWith(row + 1);
+}
+
+void TEbookController::ExchangeHighlightedWith(int row) {
+  // The two rows the user sees exchange their stored places; the display
+  // order is then computed again from the new stored order, and the
+  // highlight follows its candidate to the other place.
+  const int mine = fList.StoredIndexOfHighlight(), other = fList.StoredIndex(row);
+  std::swap(fPositionInformation.CandidateArray[mine], fPositionInformation.CandidateArray[other]);
   SortCandidates();
   BuildRows();
-  fHighlightedRow = RowOfStored(lower);
+  fList.SetHighlighted(fList.RowOfStored(other));
   fView.CandidatesChanged();
   MarkChanged();
 }
@@ -1127,7 +953,7 @@ void TEbookController::AskToJumpToPosition() {
     return;
   }
   std::string highlight = fLastBoardNameJumpedTo;
-  if (highlight.empty()) fBook->GetNameForThisBoard(fPastBoards[0], highlight);
+  if (highlight.empty()) fBook->GetNameForThisBoard(fLine.StartingBoard(), highlight);
   if (highlight.empty()) highlight = fBoardName;
   TJumpToBoard list(*fBook, fPrompts, fDialogs, highlight);
   const std::optional<std::string> chosen = fDialogs.JumpToBoard(list);
@@ -1151,7 +977,7 @@ void TEbookController::JumpToBoardName(bool next) {
     return;
   }
   std::string name = fLastBoardNameJumpedTo;
-  if (name.empty()) fBook->GetNameForThisBoard(fPastBoards[0], name);
+  if (name.empty()) fBook->GetNameForThisBoard(fLine.StartingBoard(), name);
   const bool found = next ? fBook->GetBoardNameAfter(name) : fBook->GetBoardNameBefore(name);
   if (!found) {
     fPrompts.Message("There are no more named boards.");
@@ -1239,24 +1065,21 @@ void TEbookController::ReadBookmark() {
   for (const ChessMoveType& move : moves) {
     const TPositionInformation& p = fPositionInformation;
     if (p.NumberOfCandidates == 0) break;
-    int found = -1;
-    for (int i = 0; i < p.NumberOfCandidates && found < 0; ++i)
-      if (MovesAreEqual(p.CandidateArray[i].Move, move)) found = i;
+    const int found = FindCandidate(move);
     if (found < 0) break;
     const TCandidateRecord candidate = p.CandidateArray[found];
     if (fParser.NotationFor(candidate.Move).empty()) {
       fPrompts.Message("ReadBookmark() Illegal move");
       break;
     }
-    if (!MakeMove(candidate.Notation, candidate.Move, false)) break;
+    if (!MakeMove(candidate.Notation, candidate.Move, TShowMove::kNot)) break;
     GetPositionInformation();
   }
 }
 
 void TEbookController::UpdateBookMark() {
   if (!fBookIsOpen || BookOpenedReadOnly()) return;
-  fBook->SaveBookmark(fPastBoards[0],
-                      {fPastMoves.begin() + 1, fPastMoves.begin() + 1 + fNumberOfPliesPlayed});
+  fBook->SaveBookmark(fLine.StartingBoard(), fLine.Moves());
 }
 
 }  // namespace tav

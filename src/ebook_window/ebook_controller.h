@@ -1,68 +1,30 @@
 #pragma once
-// What an ebook window does, without the window: the line of moves from a
-// starting position to the current one, the current position's record and
-// its candidates, every way of moving forward and back, adding and deleting
-// candidates, the write-back of edits, the bookmark, transpositions, the
-// candidate and position edits, position names, jumps and FEN exchange.
-// The Qt window (TEbookWindow) is a view over it; tests drive it directly.
-//
-// Candidate order: the record keeps its candidates in the stored order,
-// which only the user changes ("Move Up"/"Move Down"). The list shows them
-// in a display order of its own (sorted by the settings), so sorting never
-// rewrites the stored order.
-#include <array>
+// What an ebook window does, without the window: it coordinates the line of
+// moves from a starting position to the current one (TLine), the current
+// position's record and its candidate list (TCandidateListModel), the store,
+// the prompts and the view: every way of moving forward and back, adding and
+// deleting candidates, the write-back of edits, the bookmark,
+// transpositions, the candidate and position edits, position names, jumps
+// and FEN exchange. The Qt window (TEbookWindow) is a view over it; tests
+// drive it directly.
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/board.h"
 #include "core/interfaces.h"
 #include "core/parser.h"
 #include "core/position_information.h"
+#include "ebook_window/candidate_list_model.h"
+#include "ebook_window/diagram_io.h"
 #include "ebook_window/ebook_interfaces.h"
 #include "ebook_window/ebook_settings.h"
+#include "ebook_window/line.h"
 #include "store/book45.h"
 
 namespace tav {
-
-// One row of the candidate list as drawn.
-struct TCandidateRowData {
-  int Index = 0;             // place of the candidate in the stored order (0-based)
-  std::string MoveNotation;  // "..." in front when Black is to move
-  int NumericAssessment = kNoNumericAssessment;
-  int BacksolvedVariations = 0;
-  InformantRateType BacksolvedRate = kNoRate;
-  bool Red = false;
-  bool Yellow = false;
-  bool Green = false;
-  int ZovuVedadiWhiteWins = -1;
-  int ZovuVedadiDraws = -1;
-  int ZovuVedadiBlackWins = -1;
-  bool InLoadedGame = false;
-};
-
-// A cell of the past-moves grid.
-struct TPastMovesCell {
-  std::string Text;
-  int Ply = 0;  // 0: empty cell
-};
-
-// A click or a two-click move on the board, completed: the move to play, or
-// nullopt with the square to mark as selected (kNoSquare: none).
-struct TBoardInput {
-  std::optional<ChessMoveType> Move;
-  SquareType Selected = kNoSquare;
-};
-// `entered` as the board reports it (a click has from = to); `selected` the
-// square marked by an earlier click, or kNoSquare.
-TBoardInput ResolveBoardInput(const ChessMoveType& entered, SquareType selected);
-
-// Script commands of a position as the diagram takes them; commands with a
-// square off the board are left out and reported through `dropped`. An
-// unknown code is an assertion.
-std::vector<std::string> DiagramCommandsFor(const std::vector<std::string>& scriptCommands,
-                                            std::vector<std::string>* dropped = nullptr);
 
 class TEbookController {
  public:
@@ -158,13 +120,11 @@ class TEbookController {
   // ---- what the window shows ----
   const ChessBoardType& CurrentBoard() const { return fParser.GetBoard(); }
   const TPositionInformation& PositionInformation() const { return fPositionInformation; }
-  int NumberOfPliesPlayed() const { return fNumberOfPliesPlayed; }
-  const ChessBoardType& PastBoard(int ply) const { return fPastBoards.at(ply); }
-  const ChessMoveType& PastMove(int ply) const { return fPastMoves.at(ply); }
-  const std::string& PastNotation(int ply) const { return fPastNotations.at(ply); }
-  const std::vector<TCandidateRowData>& Rows() const { return fRows; }
-  int HighlightedRow() const { return fHighlightedRow; }
-  void SetHighlightedRow(int row);
+  const TLine& Line() const { return fLine; }
+  int NumberOfPliesPlayed() const { return fLine.Plies(); }
+  const std::vector<TCandidateRowData>& Rows() const { return fList.Rows(); }
+  int HighlightedRow() const { return fList.Highlighted(); }
+  void SetHighlightedRow(int row) { fList.SetHighlighted(row); }
   std::string SideToMoveText() const;
   InformantRateType StaticRate() const { return fPositionInformation.StaticInformantRate; }
   InformantRateType BacksolvedRate() const { return fPositionInformation.BacksolvedInformantRate; }
@@ -180,10 +140,9 @@ class TEbookController {
   // The opening-code box and the description label.
   const std::string& OpeningCodeShown() const { return fOpeningCodeShown; }
   std::string KeylineDescriptionText() const;
-  // The past-moves grid: rows of (White cell, Black cell), and the cell of
-  // the last ply (row, column), or (-1, -1).
-  const std::vector<std::array<TPastMovesCell, 2>>& PastMovesGrid() const { return fGrid; }
-  std::pair<int, int> LastPlyCell() const { return fLastPlyCell; }
+  // The past-moves grid as last refreshed.
+  const std::vector<std::array<TPastMovesCell, 2>>& PastMovesGrid() const { return fGrid.Rows; }
+  std::pair<int, int> LastPlyCell() const { return fGrid.LastPlyCell; }
   // The comment editor's text (lines joined with "\n").
   std::string CommentText() const;
   bool RefreshingDisplays() const { return fFlagRefreshingDisplays; }
@@ -199,27 +158,34 @@ class TEbookController {
     std::string Description;
   };
 
+  // How a move played shows on the board.
+  enum class TShowMove { kNot, kAtOnce, kAnimated };
+
   void GatherCandidateInformation();
   // False when candidate i (stored place) was taken out of the list.
   bool GetInformationForCandidate(int i);
   void SortCandidates();
-  void FillCandidatePane();
   void BuildRows();
-  bool MakeMove(std::string notation, const ChessMoveType& move, bool animate);
-  void RecordPlayedMove(const ChessBoardType& before, const ChessMoveType& move,
-                        const std::string& notation);
+  void FillCandidatePane();
+  // The place of the candidate with this move in the record, or -1.
+  int FindCandidate(const ChessMoveType& move) const;
+  // Plays a move from the current position and appends it to the line:
+  // the one way every move is played. False (the user told) when the line
+  // is full or the move is illegal.
+  bool MakeMove(std::string notation, const ChessMoveType& move, TShowMove show);
+  // After a move the user made: the new position loaded, the way into it
+  // recorded, the displays refreshed.
+  void AfterUserMove();
   bool AddCandidate(ChessMoveType move, const std::string& notation);
   void DeleteCandidate(int row);
+  // "Move Up" and "Move Down": the highlighted candidate and the one of this
+  // row exchange their stored places.
+  void ExchangeHighlightedWith(int row);
   void RegisterTransposition();
   void StepBack();
   void AfterBackwardSteps();
   void LoadBoard(const ChessBoardType& board);
-  void ReloadCurrent();
-  int StoredIndexOfHighlight() const;
-  int RowOfStored(int index) const;
-  int RowOfMove(const ChessMoveType& move) const;
   bool RefuseReadOnly();
-  void FillPastMovesGrid();
   void ShowOpeningDescription();
   void ChangeDiacriticOfLastMove(DiacriticType diacritic);
   void SetStartingPositionFromJump(const ChessBoardType& board);
@@ -237,19 +203,10 @@ class TEbookController {
   TChessParser fParser;
 
   ChessBoardType fStartingChessBoard;
-  int fNumberOfPliesPlayed = 0;
-  // Index 1..500 used; fPastBoards[0] is the line's starting position.
-  std::array<ChessMoveType, kMaxPlies + 1> fPastMoves{};
-  std::array<std::string, kMaxPlies + 1> fPastNotations;
-  std::array<ChessBoardType, kMaxPlies + 1> fPastBoards{};
-  std::array<TUnMove, kMaxPlies + 1> fPastUnMoves{};
-  std::array<std::array<SquareType, 2>, kMaxPlies + 1> fPastRefreshSquares{};
+  TLine fLine;
   std::optional<ChessMoveType> fBackedUpFromMove;
   TPositionInformation fPositionInformation;
-  // The candidates the list shows (stored places) in display order.
-  std::vector<int> fOrder;
-  std::vector<TCandidateRowData> fRows;
-  int fHighlightedRow = -1;
+  TCandidateListModel fList;
 
   bool fBookNeedsUpdated = false;
   bool fBookIsOpen = false;
@@ -269,8 +226,7 @@ class TEbookController {
   std::string fLastBoardNameJumpedTo;
   std::string fBoardName;
   std::string fOpeningCodeShown;
-  std::vector<std::array<TPastMovesCell, 2>> fGrid;
-  std::pair<int, int> fLastPlyCell{-1, -1};
+  TPastMovesGrid fGrid;
 };
 
 }  // namespace tav

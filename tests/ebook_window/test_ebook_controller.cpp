@@ -78,9 +78,9 @@ TEST(EbookController, TypedMoves) {
   ASSERT_TRUE(rig.Open());
   Play(*rig.c, {"Nf3!?"});
   EXPECT_EQ(StoredCandidates(rig.file, InitialBoard()), std::vector<std::string>{"g1f3!?"});
-  EXPECT_EQ(rig.c->PastNotation(1), "Nf3!?");
+  EXPECT_EQ(rig.c->Line().Notation(1), "Nf3!?");
   Play(*rig.c, {"d7d5"});  // coordinates
-  EXPECT_EQ(rig.c->PastNotation(2), "d5");
+  EXPECT_EQ(rig.c->Line().Notation(2), "d5");
   // A promotion in coordinates keeps its piece.
   rig.clipboard.text = "k7/4P3/8/8/8/8/8/K7 w - -";
   rig.c->ImportFENFromClipboard();
@@ -237,9 +237,55 @@ TEST(EbookController, ASymbolWithoutAHighlightedRowGoesToTheLastMoveAtOnce) {
   ASSERT_EQ(rig.c->HighlightedRow(), -1);
   rig.c->ChangeDiacriticTo(7);
   EXPECT_EQ(StoredCandidates(rig.file, After({"e4"})), std::vector<std::string>{"e7e5??"});
-  EXPECT_EQ(rig.c->PastNotation(2), "e5??");
+  EXPECT_EQ(rig.c->Line().Notation(2), "e5??");
   EXPECT_EQ(rig.c->NumberOfPliesPlayed(), 2);
   EXPECT_EQ(rig.c->CurrentBoard(), After({"e4", "e5"}));
+}
+
+TEST(EbookController, AMoveStoredTwiceIsTheFirstOfItsCandidates) {
+  ControllerRig rig;
+  ASSERT_TRUE(rig.Open());
+  Play(*rig.c, {"e4"});
+  rig.c->JumpToStartingPosition();
+  rig.c->Close();
+  // A damaged record lists 1.e4 twice, first with "!", then with "?".
+  {
+    QuietPrompts quiet;
+    TBook45 book(quiet);
+    book.OpenDatabase(rig.file);
+    TPositionInformation start = ReadRecord(rig.file, InitialBoard());
+    start.CandidateArray[0].Move.Diacritic = 2;
+    start.CandidateArray[1] = start.CandidateArray[0];
+    start.CandidateArray[1].Move.Diacritic = 5;
+    start.NumberOfCandidates = 2;
+    book.UpdateEverything(start);
+  }
+  // Typed, dragged, coming back to it, and changing its symbol: each time
+  // the candidate listed first is the one that counts.
+  for (int way = 0; way < 2; ++way) {
+    SCOPED_TRACE(way == 0 ? "typed" : "dragged");
+    rig.c = std::make_unique<TEbookController>(rig.host, rig.view, rig.dialogs, rig.prompts,
+                                               rig.clipboard, rig.settings);
+    ASSERT_TRUE(rig.c->OpenDatabase(rig.file, false));
+    ASSERT_EQ(RowTexts(*rig.c), (std::vector<std::string>{"e4!", "e4?"}));
+    if (way == 0)
+      Play(*rig.c, {"e4"});
+    else
+      rig.c->HandleDraggedMove({14, 34, 0, 1});
+    EXPECT_EQ(rig.c->Line().Notation(1), "e4!");
+    rig.c->SetHighlightedRow(-1);
+    rig.c->BackOnePly();
+    EXPECT_EQ(rig.c->HighlightedRow(), 0);
+    rig.c->JumpToStartingPosition();
+    rig.c->Close();
+  }
+  rig.c = std::make_unique<TEbookController>(rig.host, rig.view, rig.dialogs, rig.prompts,
+                                             rig.clipboard, rig.settings);
+  ASSERT_TRUE(rig.c->OpenDatabase(rig.file, false));
+  Play(*rig.c, {"e4"});
+  rig.c->ChangeDiacriticTo(3);
+  EXPECT_EQ(StoredCandidates(rig.file, InitialBoard()),
+            (std::vector<std::string>{"e2e4!?", "e2e4?"}));
 }
 
 TEST(EbookController, MoveUpAndDownSwapTheStoredPlacesOfTheRowsShown) {
@@ -424,38 +470,6 @@ TEST(EbookController, IllegalStoredCandidatesAreReportedOnceAndNoneIsSkipped) {
       TBook45 book(quiet);
       book.OpenDatabase(rig.file);
       book.SetReadOnly(false);
-    }
-  }
-}
-
-TEST(EbookController, ScriptCommandsWithSquaresOffTheBoardAreLeftOut) {
-  std::vector<std::string> dropped;
-  EXPECT_EQ(
-      DiagramCommandsFor({"dr34", "DA1434", "DS1499", "H178", "H2-1", "DX0", "", "DD77"}, &dropped),
-      (std::vector<std::string>{"DR34", "DA1434", "DD77"}));
-  EXPECT_EQ(dropped, (std::vector<std::string>{"DS1499", "H178", "H2-1", "DX0"}));
-  EXPECT_THROW(DiagramCommandsFor({"ZZ34"}), EAssertionFailed);
-}
-
-TEST(EbookController, ClickThenClickMakesAMove) {
-  struct Case {
-    ChessMoveType entered;
-    SquareType selected;
-    std::optional<std::pair<int, int>> move;
-    SquareType selectedAfter;
-  } cases[] = {
-      {{12, 32, 0, 1}, kNoSquare, std::pair{12, 32}, kNoSquare},  // a drag
-      {{12, 12, 0, 1}, kNoSquare, std::nullopt, 12},              // first click selects
-      {{32, 32, 0, 1}, 12, std::pair{12, 32}, kNoSquare},         // second click moves
-      {{12, 12, 0, 1}, 12, std::pair{12, 12}, kNoSquare},         // same square: nothing legal
-      {{12, 32, 0, 1}, 6, std::pair{12, 32}, kNoSquare},          // a drag ends a selection
-  };
-  for (const Case& c : cases) {
-    const TBoardInput in = ResolveBoardInput(c.entered, c.selected);
-    EXPECT_EQ(in.Selected, c.selectedAfter);
-    ASSERT_EQ(in.Move.has_value(), c.move.has_value());
-    if (c.move) {
-      EXPECT_EQ(std::pair(int(in.Move->FromSquare), int(in.Move->ToSquare)), *c.move);
     }
   }
 }

@@ -4,10 +4,10 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include "../shell_support.h"
 #include "ebook_window/view/ebook_window.h"
 #include "shell/view/ebook_windows.h"
 #include "shell/view/main_form.h"
-#include "../shell_support.h"
 
 namespace tav::test {
 namespace {
@@ -106,7 +106,7 @@ TEST_F(TEbookWindowsTest, OneWindowPerFileAndTheRepertoireComesBack) {
   EXPECT_EQ(second.Controller().EbookWindows().size(), 1u);
   TEbookController& c = Shown()[0]->Controller();
   EXPECT_EQ(c.NumberOfPliesPlayed(), 3);
-  EXPECT_EQ(c.PastNotation(3), "Nf3");
+  EXPECT_EQ(c.Line().Notation(3), "Nf3");
   second.close();
 }
 
