@@ -33,32 +33,33 @@ void TLine::Append(const ChessMoveType& move, const ChessBoardType& after,
 }
 
 void TLine::BackTo(int ply) {
-  TAV_ASSERT(ply >= 0 && ply <= fNumberOfPliesPlayed, "No ply " + std::to_string(ply), kUnit);
+  RequirePly(ply, 0);
   fNumberOfPliesPlayed = ply;
 }
 
 const ChessBoardType& TLine::Board(int ply) const {
-  TAV_ASSERT(ply >= 0 && ply <= fNumberOfPliesPlayed, "No board at ply " + std::to_string(ply),
-             kUnit);
+  RequirePly(ply, 0);
   return fPastBoards[ply];
 }
 
 const ChessMoveType& TLine::Move(int ply) const {
-  TAV_ASSERT(ply >= 1 && ply <= fNumberOfPliesPlayed, "No move at ply " + std::to_string(ply),
-             kUnit);
+  RequirePly(ply, 1);
   return fPastMoves[ply];
 }
 
 const std::string& TLine::Notation(int ply) const {
-  TAV_ASSERT(ply >= 1 && ply <= fNumberOfPliesPlayed, "No move at ply " + std::to_string(ply),
-             kUnit);
+  RequirePly(ply, 1);
   return fPastNotations[ply];
 }
 
 const TUnMove& TLine::UnMove(int ply) const {
-  TAV_ASSERT(ply >= 1 && ply <= fNumberOfPliesPlayed, "No move at ply " + std::to_string(ply),
-             kUnit);
+  RequirePly(ply, 1);
   return fPastUnMoves[ply];
+}
+
+void TLine::RequirePly(int ply, int first) const {
+  TAV_ASSERT(ply >= first && ply <= fNumberOfPliesPlayed,
+             "The line has no ply " + std::to_string(ply), kUnit);
 }
 
 std::vector<ChessMoveType> TLine::Moves() const {
@@ -72,8 +73,7 @@ bool TLine::RepeatsBeforeCurrent(const ChessBoardType& board) const {
 }
 
 void TLine::SetDiacritic(int ply, DiacriticType diacritic, TChessParser& parser) {
-  TAV_ASSERT(ply >= 1 && ply <= fNumberOfPliesPlayed, "No move at ply " + std::to_string(ply),
-             kUnit);
+  RequirePly(ply, 1);
   ChessMoveType& move = fPastMoves[ply];
   move.Diacritic = diacritic;
   parser.SetBoard(fPastBoards[ply - 1]);

@@ -71,6 +71,9 @@ class TLine {
   std::optional<int> EarlierPlyOfCell(int row, int column) const;
 
  private:
+  // An assertion unless first <= ply <= Plies().
+  void RequirePly(int ply, int first) const;
+
   int fNumberOfPliesPlayed = 0;
   // Index 1..kMaxPlies used; fPastBoards[0] is the starting position.
   std::array<ChessMoveType, kMaxPlies + 1> fPastMoves{};

@@ -260,15 +260,15 @@ TEST(EbookController, AMoveStoredTwiceIsTheFirstOfItsCandidates) {
     start.NumberOfCandidates = 2;
     book.UpdateEverything(start);
   }
+  rig.c = std::make_unique<TEbookController>(rig.host, rig.view, rig.dialogs, rig.prompts,
+                                             rig.clipboard, rig.settings);
+  ASSERT_TRUE(rig.c->OpenDatabase(rig.file, false));
   // Typed, dragged, coming back to it, and changing its symbol: each time
   // the candidate listed first is the one that counts.
-  for (int way = 0; way < 2; ++way) {
-    SCOPED_TRACE(way == 0 ? "typed" : "dragged");
-    rig.c = std::make_unique<TEbookController>(rig.host, rig.view, rig.dialogs, rig.prompts,
-                                               rig.clipboard, rig.settings);
-    ASSERT_TRUE(rig.c->OpenDatabase(rig.file, false));
+  for (const bool typed : {true, false}) {
+    SCOPED_TRACE(typed ? "typed" : "dragged");
     ASSERT_EQ(RowTexts(*rig.c), (std::vector<std::string>{"e4!", "e4?"}));
-    if (way == 0)
+    if (typed)
       Play(*rig.c, {"e4"});
     else
       rig.c->HandleDraggedMove({14, 34, 0, 1});
@@ -276,12 +276,8 @@ TEST(EbookController, AMoveStoredTwiceIsTheFirstOfItsCandidates) {
     rig.c->SetHighlightedRow(-1);
     rig.c->BackOnePly();
     EXPECT_EQ(rig.c->HighlightedRow(), 0);
-    rig.c->JumpToStartingPosition();
-    rig.c->Close();
+    rig.Reopen();
   }
-  rig.c = std::make_unique<TEbookController>(rig.host, rig.view, rig.dialogs, rig.prompts,
-                                             rig.clipboard, rig.settings);
-  ASSERT_TRUE(rig.c->OpenDatabase(rig.file, false));
   Play(*rig.c, {"e4"});
   rig.c->ChangeDiacriticTo(3);
   EXPECT_EQ(StoredCandidates(rig.file, InitialBoard()),
