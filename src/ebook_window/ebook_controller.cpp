@@ -310,7 +310,6 @@ void TEbookController::RefreshDisplays() {
   fBoardName.clear();
   fBook->GetNameForThisBoard(fParser.GetBoard(), fBoardName);
   fView.DisplaysChanged();
-  fCommentsNeedRefreshed = true;
   fPastMovesNeedRefreshed = true;
   if (fOpeningCodeShown != fPositionInformation.OpeningCode) fOpeningCodeNeedsRefreshed = true;
   fView.StartDelayedRefreshTimer();
@@ -328,7 +327,6 @@ void TEbookController::DelayedRefresh() {
     fOpeningCodeShown = fPositionInformation.OpeningCode;
     fView.OpeningChanged();
   }
-  fCommentsNeedRefreshed = false;
   fView.PositionSettled();
 }
 

@@ -216,7 +216,6 @@ class TEbookController {
   bool fCalled_ForwardToNextBranch = false;
   bool fFlagRefreshingDisplays = false;
   bool fFlagUpdatingCommentsFromDatabase = false;
-  bool fCommentsNeedRefreshed = false;
   bool fPastMovesNeedRefreshed = false;
   bool fOpeningCodeNeedsRefreshed = false;
   bool fUserIsMakingAMove = false;
