@@ -20,7 +20,10 @@ test:
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The logic libraries under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The plain libraries' tests under AddressSanitizer and UndefinedBehaviorSanitizer:
+# every label but ui (the Qt view libraries) and engine (corvane, a program of
+# its own whose tests run in make test), so today core, store, pgn, games,
+# legacy, engine_client, online, board, ebook_window, shell and cli.
 asan:
 	@bash scripts/setup.sh --test
 	@cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAV_SANITIZE=ON >/dev/null
