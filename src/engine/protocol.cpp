@@ -759,7 +759,7 @@ bool SetUpGame(Engine& e, const char* fen) {
 
 void InitTablebasesFrom(Engine& e, const char* directories) {
   e.out.Log("Initializing tablebases: %s\n", directories);
-  if (e.tablebases.Init(directories) == 0) {
+  if (e.tablebases.Init(directories, e.out) == 0) {
     e.out.Log("No endgame tables found\n");
     return;
   }
