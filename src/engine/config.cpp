@@ -18,7 +18,7 @@ Config::Config()
           {"EGTB_HASH_SIZE", kSize, 1048576, "", false},
           {"LOGFNAME", kString, 0, "", false},
           {"BOOK", kString, 0, "corvane.bok", false},
-          {"TB_PATH", kString, 0, "c:\\chess\\tb", false},
+          {"TB_PATH", kString, 0, "tb", false},
       } {}
 
 void Config::SetText(Entry& e, const char* text, size_t len) {

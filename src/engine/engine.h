@@ -3,6 +3,7 @@
 // one, tests make their own, and the commands, the search and the reports
 // are passed it. Tables built once at start-up (attacks, hash keys,
 // evaluation tables) stay global.
+#include "book.h"
 #include "config.h"
 #include "epd.h"
 #include "game.h"
@@ -26,6 +27,7 @@ struct Engine {
   GameRecord game;
   HashTables hash;
   Tablebases tablebases;
+  Book book;
   SearchState search;
   TestSuite testSuite;
   LoopState loop;

@@ -48,10 +48,10 @@ int main(int argc, char** argv) {
     return status;
   }
   if (cl.bookPgn) {
-    status = BuildBook(cl.bookPgn, e.settings.bookCutDepth);
+    status = BuildBook(cl.bookPgn, e.config.Text(kBook), e.settings.bookCutDepth);
     e.out.CloseLogFile();
     return status;
   }
-  if (e.settings.bookEnabled) OpenBook(e.config.Text(kBook));
+  if (e.settings.bookEnabled) e.book.Open(e.config.Text(kBook), e.out);
   return MainLoop(e);
 }

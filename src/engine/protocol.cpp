@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "book.h"
 #include "engine.h"
 #include "movegen.h"
 #include "notation.h"
@@ -172,7 +171,7 @@ void Think(Engine& e) {
     return;
   }
   if (e.settings.bookEnabled && e.game.bookMisses < 3 && !e.modes.analyze) {
-    MoveCode m = BookMove(p);
+    MoveCode m = e.book.Move(p, e.out);
     if (m) {
       e.search.bestMove = m;
       e.search.bestScore = 0;
@@ -691,7 +690,7 @@ void Uci(Engine& e) {
   Reply("id author the Tavolin Express developers\n");
   Reply("option name Hash type spin min 1 max 1024 default 32\n");
   Reply("option name MultiPV type spin min 1 max 20 default 1\n");
-  Reply("option name NalimovPath type string default c:\\chess\\tb\n");
+  Reply("option name NalimovPath type string default tb\n");
   Reply("option name NalimovCache type spin min 1 max 128 default 1\n");
   Reply("option name Clear Hash type button\n");
   Reply("uciok\n");
@@ -868,7 +867,7 @@ void ExecuteCommand(Engine& e, const char* line) {
     e.settings.ponderEnabled = false;
   } else if (!strcmp(c, "book")) {
     if (w.count == 1) {
-      MoveCode m = BookMove(p);
+      MoveCode m = e.book.Move(p, e.out);
       if (m)
         Reply("Suggested move: %s\n", MoveToSan(p, m).c_str());
       else
@@ -927,7 +926,7 @@ void ExecuteCommand(Engine& e, const char* line) {
     if (w.Is(1, "1-0")) e.game.result = kResultWhiteWon;
     if (w.Is(1, "0-1")) e.game.result = kResultBlackWon;
     if (w.Is(1, "1/2-1/2")) e.game.result = kResultDraw;
-    LearnFromResult(e.game.result);
+    e.book.Learn(p, e.game, e.search.eval.engineSide, e.out);
   } else if (!strcmp(c, "exit")) {
     e.modes.analyze = false;
     e.modes.searchNow = false;

@@ -21,9 +21,10 @@ std::filesystem::path CorvanePath() {
 }
 
 CorvaneSession::CorvaneSession(const std::vector<std::string>& args,
-                               const std::filesystem::path& workDir) {
+                               const std::filesystem::path& workDir,
+                               const std::filesystem::path& program) {
   TChildOptions options;
-  options.arguments = {CorvanePath().string()};
+  options.arguments = {program.empty() ? CorvanePath().string() : program.string()};
   options.arguments.insert(options.arguments.end(), args.begin(), args.end());
   options.folder = workDir.string();
   options.errors = TChildOptions::Errors::kSeparate;

@@ -15,8 +15,10 @@ std::filesystem::path CorvanePath();
 
 class CorvaneSession {
  public:
+  // Runs corvane, or the given program (a UCI oracle such as stockfish).
   explicit CorvaneSession(const std::vector<std::string>& args = {},
-                          const std::filesystem::path& workDir = {});
+                          const std::filesystem::path& workDir = {},
+                          const std::filesystem::path& program = {});
   ~CorvaneSession();
   CorvaneSession(const CorvaneSession&) = delete;
   CorvaneSession& operator=(const CorvaneSession&) = delete;

@@ -46,7 +46,7 @@ const char kDefaultConfig[] =
     "EGTB_HASH_SIZE 1M\n"
     "LOGFNAME \"\"\n"
     "BOOK \"corvane.bok\"\n"
-    "TB_PATH \"c:\\chess\\tb\"\n";
+    "TB_PATH \"tb\"\n";
 
 RunResult Corvane(std::vector<std::string> args, const std::string& input = "") {
   args.insert(args.begin(), CorvanePath().string());

@@ -40,7 +40,7 @@ TEST(CorvaneUci, HandshakeListsIdAndExactlyTheFiveOptions) {
   EXPECT_EQ(options, (std::vector<std::string>{
                          "option name Hash type spin min 1 max 1024 default 32",
                          "option name MultiPV type spin min 1 max 20 default 1",
-                         "option name NalimovPath type string default c:\\chess\\tb",
+                         "option name NalimovPath type string default tb",
                          "option name NalimovCache type spin min 1 max 128 default 1",
                          "option name Clear Hash type button",
                      }));
