@@ -3,7 +3,7 @@ BUILD   ?= build/release
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test bench build clean asan
+.PHONY: run test bench build clean asan tablebases
 
 build:
 	@bash scripts/setup.sh
@@ -29,6 +29,11 @@ asan:
 	@cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAV_SANITIZE=ON >/dev/null
 	@cmake --build build/asan -j $(JOBS)
 	@cd build/asan && ctest --output-on-failure -j $(JOBS) -LE '^(ui|engine)$$'
+
+# corvane's endgame tables of up to four pieces, beside the engine (minutes;
+# every build makes the three-piece ones).
+tablebases: build
+	@cmake --build $(BUILD) --target tablebases
 
 bench: build
 	@bash scripts/setup.sh --bench

@@ -6,9 +6,9 @@ set -euo pipefail
 
 build_pkgs=(build-essential cmake ninja-build ccache pkg-config
   libsqlite3-dev sqlite3 qt6-base-dev libgl-dev nlohmann-json3-dev
-  libcurl4-openssl-dev libssl-dev fonts-dejavu-core pgn-extract)
+  libcurl4-openssl-dev libssl-dev fonts-dejavu-core pgn-extract zlib1g-dev)
 test_pkgs=(googletest libgtest-dev libgmock-dev stockfish
-  libcpp-httplib-dev openssl xvfb xauth unrtf groff-base)
+  libcpp-httplib-dev openssl xvfb xauth unrtf groff-base gaviotatb libgaviotatb-dev)
 bench_pkgs=(fairymax phalanx hyperfine)
 
 want=("${build_pkgs[@]}")
