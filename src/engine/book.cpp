@@ -408,12 +408,12 @@ void Book::Learn(Position& p, const GameRecord& game, int engineSide, Output& ou
     e.flags &= ~kBookFlagMask;
     if (won) {
       e.flags |= kBookFlagGood;
-      e.learn = uint32_t(std::min<uint64_t>(uint64_t(e.learn) * (100 + kLearningPercent) / 100,
-                                            kMaxLearn));
+      e.learn = uint32_t(
+          std::min<uint64_t>(uint64_t(e.learn) * (100 + kLearningPercent) / 100, kMaxLearn));
     } else {
       e.flags |= kBookFlagBad;
-      e.learn = uint32_t(std::max<uint64_t>(uint64_t(100 - kLearningPercent) * e.learn / 100,
-                                            kMinLearn));
+      e.learn =
+          uint32_t(std::max<uint64_t>(uint64_t(100 - kLearningPercent) * e.learn / 100, kMinLearn));
     }
     out.Log(won ? " %s! (%.02f==>%.02f)" : " %s? (%.02f==>%.02f)", san.c_str(),
             before * double(kLearnScale), e.learn * double(kLearnScale));

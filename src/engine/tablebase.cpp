@@ -66,7 +66,8 @@ int Tablebases::Init(const char* directories, Output& out) {
             out.Log("%s", error.c_str());
             break;
           }
-          if (compressed && file->largestBlock() > largestBlock) largestBlock = file->largestBlock();
+          if (compressed && file->largestBlock() > largestBlock)
+            largestBlock = file->largestBlock();
           table = std::move(file);
           if (c.number > largestClass) largestClass = c.number;
           break;
@@ -83,7 +84,7 @@ int Tablebases::Init(const char* directories, Output& out) {
         if (table && table->compressed()) table.reset();
     }
   }
-  pieces = largestClass > kTbLastFourPiece   ? 5
+  pieces = largestClass > kTbLastFourPiece    ? 5
            : largestClass > kTbLastThreePiece ? 4
            : largestClass > 0                 ? 3
                                               : 0;
@@ -145,7 +146,8 @@ bool Tablebases::ReadValue(int table, uint64_t index, int16_t* value) {
     if (fSlots[slot].key != UINT64_MAX) fSlotOf.erase(fSlots[slot].key);
     fSlots[slot].key = UINT64_MAX;
     std::string error;
-    const int length = fTables[table]->ReadBlock(block, fSlots[slot].data.get(), fDecodeBuffer, &error);
+    const int length =
+        fTables[table]->ReadBlock(block, fSlots[slot].data.get(), fDecodeBuffer, &error);
     if (length < 0) {
       PushFront(slot);
       if (fOut) fOut->Log("%s", error.c_str());

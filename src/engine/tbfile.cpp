@@ -60,7 +60,8 @@ TbHeader TbHeaderOf(const TbClass& c, int side, bool compressed) {
   memcpy(h.name, c.name, sizeof h.name);
   h.side = uint32_t(side);
   h.pieceCount = uint32_t(c.count);
-  for (int i = 0; i < c.count; ++i) h.pieces[i] = uint8_t(c.pieces[i].colour * 8 + c.pieces[i].type);
+  for (int i = 0; i < c.count; ++i)
+    h.pieces[i] = uint8_t(c.pieces[i].colour * 8 + c.pieces[i].type);
   h.values = c.size;
   h.blockSize = compressed ? kTbBlockSize : 0;
   return h;
@@ -98,8 +99,8 @@ std::string TbFileName(const TbClass& c, int side, bool compressed) {
   return std::string(c.name) + (side == 0 ? ".nbw" : ".nbb") + (compressed ? ".emd" : "");
 }
 
-std::string WriteTbFile(const std::string& path, const TbClass& c, int side,
-                        const int16_t* values, bool compressed) {
+std::string WriteTbFile(const std::string& path, const TbClass& c, int side, const int16_t* values,
+                        bool compressed) {
   const uint64_t valueBytes = c.size * 2;
   std::vector<uint8_t> data(valueBytes);
   for (uint64_t i = 0; i < c.size; ++i) PutLe16(&data[i * 2], uint16_t(values[i]));

@@ -59,8 +59,8 @@ std::string TbFileName(const TbClass& c, int side, bool compressed);
 
 // Writes a table (values: the class's size of them) through a temporary
 // file renamed into place; "" or the error.
-std::string WriteTbFile(const std::string& path, const TbClass& c, int side,
-                        const int16_t* values, bool compressed);
+std::string WriteTbFile(const std::string& path, const TbClass& c, int side, const int16_t* values,
+                        bool compressed);
 
 // An open table file, checked against its class.
 class TbFile {

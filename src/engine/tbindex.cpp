@@ -143,7 +143,8 @@ uint64_t TbIndex(const TbClass& c, const int* squares) {
   if (c.pawns) return IndexWith(c, squares, FileOf(squares[0]) >= 4 ? 1 : 0);
   const int king = squares[0];
   uint64_t best = IndexWith(c, squares, kSym.toTriangle[king][0]);
-  if (kSym.toTriangleCount[king] > 1) best = std::min(best, IndexWith(c, squares, kSym.toTriangle[king][1]));
+  if (kSym.toTriangleCount[king] > 1)
+    best = std::min(best, IndexWith(c, squares, kSym.toTriangle[king][1]));
   return best;
 }
 

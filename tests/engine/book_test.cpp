@@ -2,6 +2,8 @@
 // merged temporary files, failures that keep the old book), the weighted
 // book move, learning from results, and books refused or disabled instead
 // of misread.
+#include "book.h"
+
 #include <filesystem>
 #include <map>
 #include <random>
@@ -9,7 +11,6 @@
 #include <sstream>
 
 #include "board_fixture.h"
-#include "book.h"
 #include "corvane_session.h"
 #include "game.h"
 #include "notation.h"
@@ -125,16 +126,20 @@ TEST(CorvaneBook, HeaderAndEntriesAsBytes) {
   };
   const std::string zeros29(58, '0'), zeros24(48, '0');
   const HeaderCase headers[] = {
-      {{"0.3", "1999", 2, 60}, "302e33" + zeros29 + "31393939" + zeros24 + "02000000" + "3c000000",
-       "0.3", "1999"},
+      {{"0.3", "1999", 2, 60},
+       "302e33" + zeros29 + "31393939" + zeros24 + "02000000" + "3c000000",
+       "0.3",
+       "1999"},
       {{"0.3", "Sun Dec 13 04:52:10 2026", 0x01020304, 500},
        "302e33" + zeros29 + "53756e20446563203133203034" + "3a35323a31302032303236" + "00000000" +
            "04030201" + "f4010000",
-       "0.3", "Sun Dec 13 04:52:10 2026"},
+       "0.3",
+       "Sun Dec 13 04:52:10 2026"},
       // Texts longer than their fields keep room for the NUL.
       {{std::string(40, 'v'), std::string(30, 'd'), 0, 0},
        Repeat(31, "76") + "00" + Repeat(27, "64") + "00" + std::string(16, '0'),
-       std::string(31, 'v'), std::string(27, 'd')},
+       std::string(31, 'v'),
+       std::string(27, 'd')},
   };
   for (const HeaderCase& c : headers) {
     uint8_t bytes[kBookHeaderSize];
@@ -152,9 +157,9 @@ TEST(CorvaneBook, HeaderAndEntriesAsBytes) {
   };
   const EntryCase entries[] = {
       {{0x8877665544332211ULL, 1, 2, 3, 4, 50000, 0},
-       "1122334455667788" "01000000" "02000000" "03000000" "04000000" "50c30000" "00000000"},
+       "11223344556677880100000002000000030000000400000050c3000000000000"},
       {{0xffffffffffffffffULL, 0xfffffffe, 0, 0, 0xffffffff, 200000, 0x81},
-       "ffffffffffffffff" "feffffff" "00000000" "00000000" "ffffffff" "400d0300" "81000000"},
+       "fffffffffffffffffeffffff0000000000000000ffffffff400d030081000000"},
   };
   for (const EntryCase& c : entries) {
     uint8_t bytes[kBookEntrySize];
@@ -201,8 +206,8 @@ TEST(CorvaneBook, BuildCountsThePositionsOfTheGamesWithAResult) {
     uint32_t played, white, black, draws;
   };
   const Expected expected[] = {
-      {"e4", 3, 1, 1, 1},         {"e4 e5", 2, 1, 0, 1}, {"e4 e5 Nf3", 2, 1, 0, 1},
-      {"e4 c5", 1, 0, 1, 0},      {"e4 c5 Nf3", 1, 0, 1, 0},
+      {"e4", 3, 1, 1, 1},    {"e4 e5", 2, 1, 0, 1},     {"e4 e5 Nf3", 2, 1, 0, 1},
+      {"e4 c5", 1, 0, 1, 0}, {"e4 c5 Nf3", 1, 0, 1, 0},
   };
   for (const Expected& x : expected) {
     const BookEntry* e = Find(book, KeyAfter(x.line));
@@ -308,11 +313,10 @@ TEST(CorvaneBook, FailedBuildsKeepTheOldBookWhole) {
 
 TEST(CorvaneBook, LongWordsAndUnclosedCommentsAreReadSafely) {
   TempDir dir;
-  WriteFile(dir / "odd.pgn", Game("1-0", "1. e4 $" + std::string(100000, '9') + " e5") +
-                                 "[Event \"x\"]\n[Site \"" + std::string(50000, 's') + "\"]\n" +
-                                 "[Result \"0-1\"]\n\n1. d4 (1. c4 (1. b3 " +
-                                 std::string(60000, 'q') + ") e5) d5 {never closed " +
-                                 std::string(70000, 'c'));
+  WriteFile(dir / "odd.pgn",
+            Game("1-0", "1. e4 $" + std::string(100000, '9') + " e5") + "[Event \"x\"]\n[Site \"" +
+                std::string(50000, 's') + "\"]\n" + "[Result \"0-1\"]\n\n1. d4 (1. c4 (1. b3 " +
+                std::string(60000, 'q') + ") e5) d5 {never closed " + std::string(70000, 'c'));
   RunResult r = Build(dir / "odd.pgn", dir / "book.bok");
   ASSERT_EQ(r.status, 0) << r.out.substr(0, 2000);
   const BookFile book = ReadBook(dir / "book.bok");
@@ -396,8 +400,8 @@ GameRecord Played(Position& p, const std::string& line, int result) {
 }
 
 TEST(CorvaneBook, LearningChangesExactlyTheEnginesBookMoves) {
-  const std::string games = Repeat(2, Game("1-0", "1. e4 e5 2. Nf3 Nc6 3. Bb5")) +
-                            Game("1-0", "1. d4 d5");
+  const std::string games =
+      Repeat(2, Game("1-0", "1. e4 e5 2. Nf3 Nc6 3. Bb5")) + Game("1-0", "1. d4 d5");
   struct Case {
     const char* line;
     int engineSide;
@@ -407,20 +411,43 @@ TEST(CorvaneBook, LearningChangesExactlyTheEnginesBookMoves) {
     const char* log;
   };
   const Case cases[] = {
-      {"e4 e5 Nf3 Nc6 Bb5", kWhite, kResultWhiteWon, {"e4", "e4 e5 Nf3", "e4 e5 Nf3 Nc6 Bb5"},
-       kBookFlagGood, 55000,
+      {"e4 e5 Nf3 Nc6 Bb5",
+       kWhite,
+       kResultWhiteWon,
+       {"e4", "e4 e5 Nf3", "e4 e5 Nf3 Nc6 Bb5"},
+       kBookFlagGood,
+       55000,
        "Learning: e4! (1.00==>1.10) e5 Nf3! (1.00==>1.10) Nc6 Bb5! (1.00==>1.10)\n"},
-      {"e4 e5 Nf3 Nc6 Bb5", kWhite, kResultBlackWon, {"e4", "e4 e5 Nf3", "e4 e5 Nf3 Nc6 Bb5"},
-       kBookFlagBad, 45000,
+      {"e4 e5 Nf3 Nc6 Bb5",
+       kWhite,
+       kResultBlackWon,
+       {"e4", "e4 e5 Nf3", "e4 e5 Nf3 Nc6 Bb5"},
+       kBookFlagBad,
+       45000,
        "Learning: e4? (1.00==>0.90) e5 Nf3? (1.00==>0.90) Nc6 Bb5? (1.00==>0.90)\n"},
-      {"e4 e5 Nf3 Nc6", kBlack, kResultBlackWon, {"e4 e5", "e4 e5 Nf3 Nc6"}, kBookFlagGood, 55000,
+      {"e4 e5 Nf3 Nc6",
+       kBlack,
+       kResultBlackWon,
+       {"e4 e5", "e4 e5 Nf3 Nc6"},
+       kBookFlagGood,
+       55000,
        "Learning: e4 e5! (1.00==>1.10) Nf3 Nc6! (1.00==>1.10)\n"},
       // Three engine moves out of the book: later book moves are not
       // looked up (1. e4 again after the knights went back).
-      {"Nc3 Nc6 Nb1 Nb8 Nc3 Nc6 Nb1 Nb8 e4", kWhite, kResultWhiteWon, {}, 0, 0,
+      {"Nc3 Nc6 Nb1 Nb8 Nc3 Nc6 Nb1 Nb8 e4",
+       kWhite,
+       kResultWhiteWon,
+       {},
+       0,
+       0,
        "Learning: Nc6 Nb8\n"},
       // Two misses: the third engine move is learnt.
-      {"Nc3 Nc6 Nb1 Nb8 e4", kWhite, kResultWhiteWon, {"e4"}, kBookFlagGood, 55000,
+      {"Nc3 Nc6 Nb1 Nb8 e4",
+       kWhite,
+       kResultWhiteWon,
+       {"e4"},
+       kBookFlagGood,
+       55000,
        "Learning: Nc6 Nb8 e4! (1.00==>1.10)\n"},
   };
   for (const Case& c : cases) {
@@ -599,8 +626,7 @@ TEST(CorvaneBook, AnEntryThatChangesUnderTheBookDisablesItAndTheEngineGoesOn) {
 }
 
 TEST(CorvaneBook, TheShippedBookIsPlayedFromAndLearnsFromResults) {
-  const std::filesystem::path shipped =
-      tav::test::BinaryDir() / "src" / "engine" / "corvane.bok";
+  const std::filesystem::path shipped = tav::test::BinaryDir() / "src" / "engine" / "corvane.bok";
   ASSERT_TRUE(std::filesystem::exists(shipped));
   TempDir dir;
   std::filesystem::copy_file(shipped, dir / "corvane.bok");

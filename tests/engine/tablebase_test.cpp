@@ -2,6 +2,8 @@
 // three-piece tables, stockfish's search on four-piece positions), the
 // probing layer (folder lists, damaged files, the "not available" value,
 // a small block cache) and the search's use of the tables.
+#include "tablebase.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,7 +19,6 @@
 #include "notation.h"
 #include "output.h"
 #include "support.h"
-#include "tablebase.h"
 #include "tbfile.h"
 
 #ifdef CORVANE_HAVE_GAVIOTA
@@ -44,9 +45,9 @@ std::vector<int16_t> Values(const std::filesystem::path& folder, const char* nam
                             bool compressed = true) {
   const TbClass& c = *TbClassByName(name);
   std::vector<int16_t> values;
-  EXPECT_EQ(ReadTbFile((folder / TbFileName(c, side, compressed)).string(), c, side, compressed,
-                       &values),
-            "");
+  EXPECT_EQ(
+      ReadTbFile((folder / TbFileName(c, side, compressed)).string(), c, side, compressed, &values),
+      "");
   return values;
 }
 
@@ -138,8 +139,8 @@ std::string StockfishScore(CorvaneSession& sf, const std::string& fen, int depth
 
 // Wins and losses within a few moves must match stockfish's mate distance;
 // draws must not be reported as mates.
-void CompareWithStockfish(CorvaneSession& sf, const std::filesystem::path& folder,
-                          const char* name, unsigned seed) {
+void CompareWithStockfish(CorvaneSession& sf, const std::filesystem::path& folder, const char* name,
+                          unsigned seed) {
   auto shortWin = [](int16_t v) { return v > 0 && 32767 - v <= 5; };
   auto shortLoss = [](int16_t v) { return v < 0 && v > -32767 && v + 32767 <= 4; };
   auto draw = [](int16_t v) { return v == 0; };
@@ -197,8 +198,8 @@ TEST(CorvaneTablebases, ThreePieceValuesEqualGaviotas) {
         ++compared;
         if (info != expected || (info != tb_DRAW && plies != expectedPlies)) {
           if (++mismatches <= 5)
-            ADD_FAILURE() << name << " " << FenOf(c, sq, side) << ": value " << v
-                          << ", gaviota " << info << " in " << plies << " plies";
+            ADD_FAILURE() << name << " " << FenOf(c, sq, side) << ": value " << v << ", gaviota "
+                          << info << " in " << plies << " plies";
         }
       }
     }
@@ -356,9 +357,9 @@ TEST(CorvaneTablebases, FoldersAreSearchedInOrderAndDamagedFilesLeftOut) {
     CopyWithChange(good / c.file, damaged / c.file, c.change);
     LogFile caseLog;
     Tablebases caseTb;
-    EXPECT_EQ(caseTb.Init((damaged.Path().string() + ";" + good.Path().string()).c_str(),
-                          caseLog.out),
-              3);
+    EXPECT_EQ(
+        caseTb.Init((damaged.Path().string() + ";" + good.Path().string()).c_str(), caseLog.out),
+        3);
     char expected[1024];
     snprintf(expected, sizeof expected, c.message, (damaged / c.file).c_str());
     EXPECT_NE(caseLog.Text().find(std::string("*** ") + expected + "\n"), std::string::npos)
@@ -464,7 +465,8 @@ TEST(CorvaneTablebases, ANotAvailableValueIsSearchedNormally) {
   s.Send("go depth 3");
   s.WaitForPrefix("bestmove");
   bool mateInOne = false;
-  for (const std::string& line : s.Lines()) mateInOne |= line.find(" score mate 1 ") != std::string::npos;
+  for (const std::string& line : s.Lines())
+    mateInOne |= line.find(" score mate 1 ") != std::string::npos;
   EXPECT_TRUE(mateInOne);
   s.Send("quit");
   EXPECT_EQ(s.Finish(), 0);
@@ -523,7 +525,8 @@ TEST(CorvaneTablebases, AMateInSixteenIsPlayedPerfectlyWithTablesAndMissedWithou
     best >> word >> move;
     bool announced = false;
     for (size_t i = from; i < s.Lines().size(); ++i)
-      announced |= s.Lines()[i].find(" score mate " + std::to_string(left) + " ") != std::string::npos;
+      announced |=
+          s.Lines()[i].find(" score mate " + std::to_string(left) + " ") != std::string::npos;
     EXPECT_TRUE(announced) << "mate in " << left << " not announced before " << move;
     const MoveCode m = ParseLegalMove(*p, move);
     ASSERT_NE(m, 0u) << move;
@@ -553,7 +556,8 @@ TEST(CorvaneTablebases, AMateInSixteenIsPlayedPerfectlyWithTablesAndMissedWithou
   plain.Send("position fen " + start);
   plain.Send("go depth 8");
   plain.WaitForPrefix("bestmove");
-  for (const std::string& line : plain.Lines()) EXPECT_EQ(line.find("score mate"), std::string::npos);
+  for (const std::string& line : plain.Lines())
+    EXPECT_EQ(line.find("score mate"), std::string::npos);
   plain.Send("quit");
   EXPECT_EQ(plain.Finish(), 0);
   EXPECT_NE(ReadFile(dir / "plain.log").find("EGTB: disabled\n"), std::string::npos);

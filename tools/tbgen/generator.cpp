@@ -1,13 +1,13 @@
 #include "generator.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <stdexcept>
 #include <unordered_map>
-
-#include <unistd.h>
 
 #include "bitboard.h"
 #include "position.h"
@@ -86,7 +86,7 @@ struct Placement {
 };
 
 Bitboard SliderTargets(int type, int from, Bitboard occupied) {
-  static const int kLines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1},
+  static const int kLines[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
                                    {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
   Bitboard targets = 0;
   const int first = type == kBishop ? 4 : 0, last = type == kRook ? 4 : 8;
@@ -248,7 +248,8 @@ class Solver {
     for (uint64_t i = 0; i < fSize; ++i) {
       const int score = fScore[side * fSize + i];
       values[i] = score == kBroken ? kTbNotAvailable : ScoreToValue(score == kUnknown ? 0 : score);
-      if (values[i] != kTbNotAvailable && values[i] > 0) *longest = std::max(*longest, kMate - values[i]);
+      if (values[i] != kTbNotAvailable && values[i] > 0)
+        *longest = std::max(*longest, kMate - values[i]);
     }
     return values;
   }
@@ -444,16 +445,14 @@ class Solver {
     bool operator<(const EnPassantNode& o) const {
       return board != o.board ? board < o.board : square < o.square;
     }
-    bool operator==(const EnPassantNode& o) const {
-      return board == o.board && square == o.square;
-    }
+    bool operator==(const EnPassantNode& o) const { return board == o.board && square == o.square; }
   };
 
   const TbClass& fClass;
   const uint64_t fSize;
   Lookup fLookup;
   std::vector<int16_t> fScore;
-  std::vector<uint8_t> fDegree;  // moves not yet known to lose
+  std::vector<uint8_t> fDegree;      // moves not yet known to lose
   std::vector<int16_t> fConversion;  // best score of the captures and promotions
   std::vector<EnPassantNode> fPendingEnPassant;
   std::vector<EnPassantNode> fEnPassant;

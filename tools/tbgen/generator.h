@@ -26,9 +26,9 @@
 namespace corvane {
 
 struct TbGenOptions {
-  std::string folder;       // where tables are written and looked for
-  bool plain = false;       // write the plain variant
-  bool compressed = true;   // write the compressed variant
+  std::string folder;                                // where tables are written and looked for
+  bool plain = false;                                // write the plain variant
+  bool compressed = true;                            // write the compressed variant
   std::function<void(const std::string&)> progress;  // one line per class
 };
 
