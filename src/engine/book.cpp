@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "byteorder.h"
+#include "fileio.h"
 #include "movegen.h"
 #include "notation.h"
 #include "output.h"
@@ -39,33 +40,6 @@ std::string GetText(const uint8_t* field, size_t size) {
   size_t n = 0;
   while (n < size - 1 && field[n]) ++n;
   return std::string(reinterpret_cast<const char*>(field), n);
-}
-
-bool ReadAt(int fd, uint8_t* data, size_t length, uint64_t offset) {
-  while (length > 0) {
-    ssize_t n = pread(fd, data, length, off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;  // the file ends early
-      return false;
-    }
-    data += n;
-    length -= size_t(n);
-    offset += uint64_t(n);
-  }
-  return true;
-}
-
-bool WriteAt(int fd, const uint8_t* data, size_t length, uint64_t offset) {
-  while (length > 0) {
-    ssize_t n = pwrite(fd, data, length, off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    length -= size_t(n);
-    offset += uint64_t(n);
-  }
-  return true;
 }
 
 uint64_t EntryOffset(uint32_t index) {

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "byteorder.h"
+#include "fileio.h"
 
 namespace corvane {
 
@@ -23,29 +24,6 @@ std::string Message(const char* format, const std::string& path, int number = 0)
   char text[1200];
   snprintf(text, sizeof text, format, path.c_str(), number);
   return text;
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    length -= size_t(n);
-  }
-  return true;
-}
-
-bool ReadAt(int fd, uint8_t* data, size_t length, uint64_t offset) {
-  while (length > 0) {
-    ssize_t n = pread(fd, data, length, off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    length -= size_t(n);
-    offset += uint64_t(n);
-  }
-  return true;
 }
 
 uint64_t BlockCount(uint64_t valueBytes) {
@@ -129,7 +107,7 @@ std::string WriteTbFile(const std::string& path, const TbClass& c, int side, con
   const std::string temporary = path + ".part";
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return temporary + ": " + strerror(errno);
-  bool ok = WriteAll(fd, out.data(), out.size());
+  bool ok = WriteAt(fd, out.data(), out.size(), 0);
   int error = errno;
   if (close(fd) != 0 && ok) {
     ok = false;

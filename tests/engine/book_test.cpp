@@ -13,6 +13,7 @@
 #include "board_fixture.h"
 #include "corvane_session.h"
 #include "game.h"
+#include "log_capture.h"
 #include "notation.h"
 #include "output.h"
 #include "support.h"
@@ -106,17 +107,6 @@ RunResult Build(const std::filesystem::path& pgn, const std::filesystem::path& b
   return RunProgram({CorvanePath().string(), "-c", "/dev/null", "-I", pgn.string(), "-B",
                      book.string(), "-D", std::to_string(depth)});
 }
-
-// An output that logs into a file only.
-struct LogFile {
-  TempDir dir;
-  Output out;
-  LogFile() {
-    out.protocol = kUci;
-    out.OpenLogFile((dir / "log.txt").string().c_str());
-  }
-  std::string Text() { return ReadFile(dir / "log.txt"); }
-};
 
 TEST(CorvaneBook, HeaderAndEntriesAsBytes) {
   struct HeaderCase {
@@ -328,7 +318,7 @@ TEST(CorvaneBook, LongWordsAndUnclosedCommentsAreReadSafely) {
 // A book built from games, opened for the tests.
 struct OpenBook {
   TempDir dir;
-  LogFile log;
+  LogCapture log;
   Book book;
   explicit OpenBook(const std::string& pgn) {
     WriteFile(dir / "games.pgn", pgn);
@@ -558,7 +548,7 @@ TEST(CorvaneBook, DamagedBooksAreRefusedAtOpen) {
     WriteBook(path, c.header, c.entries);
     std::string bytes = ReadFile(path);
     WriteFile(path, bytes.substr(0, bytes.size() - c.cut));
-    LogFile log;
+    LogCapture log;
     Book book;
     EXPECT_EQ(book.Open(path.c_str(), log.out), c.message == nullptr) << c.what;
     EXPECT_EQ(book.IsOpen(), c.message == nullptr) << c.what;
@@ -568,7 +558,7 @@ TEST(CorvaneBook, DamagedBooksAreRefusedAtOpen) {
       EXPECT_NE(log.Text().find(expected), std::string::npos) << c.what << "\n" << log.Text();
     }
   }
-  LogFile log;
+  LogCapture log;
   Book book;
   EXPECT_FALSE(book.Open((dir / "missing.bok").c_str(), log.out));
   EXPECT_NE(log.Text().find("Cannot open opening book\n"), std::string::npos);
@@ -609,7 +599,7 @@ TEST(CorvaneBook, AnEntryThatChangesUnderTheBookDisablesItAndTheEngineGoesOn) {
   const std::filesystem::path path = dir / "book.bok";
   WriteBook(path, {"0.3", "1999", 1025, 60}, entries);
 
-  LogFile log;
+  LogCapture log;
   Book book;
   ASSERT_TRUE(book.Open(path.c_str(), log.out));
   auto p = FromFen(kInitialFen);

@@ -16,6 +16,7 @@
 #include "board_fixture.h"
 #include "corvane_session.h"
 #include "generator.h"
+#include "log_capture.h"
 #include "notation.h"
 #include "output.h"
 #include "support.h"
@@ -80,17 +81,6 @@ std::string FenOf(const TbClass& c, const int* squares, int side) {
 int ScoreOf(int16_t v) {
   return v > 0 ? 2 * v - 32767 : (v < 0 ? 2 * v + 32767 : 0);
 }
-
-// An output that logs into a file only.
-struct LogFile {
-  TempDir dir;
-  Output out;
-  LogFile() {
-    out.protocol = kUci;
-    out.OpenLogFile((dir / "log.txt").string().c_str());
-  }
-  std::string Text() { return ReadFile(dir / "log.txt"); }
-};
 
 // Positions of a table whose value satisfies a test, drawn at random.
 struct Sample {
@@ -217,7 +207,7 @@ TEST(CorvaneTablebases, FourPieceTablesAgreeWithStockfish) {
   Generate(dir.Path(), {"kqkr", "krkn"});
   // Three- and four-piece tables: the engine may probe up to four pieces,
   // so a five-piece search never asks.
-  LogFile log;
+  LogCapture log;
   Tablebases tb;
   EXPECT_EQ(tb.Init(dir.Path().c_str(), log.out), 4);
   CorvaneSession s({"-l", (dir / "corvane.log").string()});
@@ -318,14 +308,14 @@ TEST(CorvaneTablebases, FoldersAreSearchedInOrderAndDamagedFilesLeftOut) {
   });
   for (const std::string& list : {first.Path().string() + ";" + good.Path().string(),
                                   first.Path().string() + " , " + good.Path().string()}) {
-    LogFile log;
+    LogCapture log;
     Tablebases tb;
     EXPECT_EQ(tb.Init(list.c_str(), log.out), 3);
     int score = -1;
     EXPECT_TRUE(tb.Probe(*p, &score));
     EXPECT_EQ(score, 0) << list;
   }
-  LogFile log;
+  LogCapture log;
   Tablebases tb;
   EXPECT_EQ(tb.Init((good.Path().string() + ";" + first.Path().string()).c_str(), log.out), 3);
   int score = 0;
@@ -355,7 +345,7 @@ TEST(CorvaneTablebases, FoldersAreSearchedInOrderAndDamagedFilesLeftOut) {
   for (const Case& c : cases) {
     TempDir damaged;
     CopyWithChange(good / c.file, damaged / c.file, c.change);
-    LogFile caseLog;
+    LogCapture caseLog;
     Tablebases caseTb;
     EXPECT_EQ(
         caseTb.Init((damaged.Path().string() + ";" + good.Path().string()).c_str(), caseLog.out),
@@ -380,7 +370,7 @@ TEST(CorvaneTablebases, ABlockThatFailsToDecodeDropsItsTable) {
   const size_t firstBlock = kTbHeaderSize + (blocks + 1) * 8;
   for (size_t i = firstBlock + 2; i < firstBlock + 40; ++i) bytes[i] = char(0x55);
   tav::test::WriteFile(path, bytes);
-  LogFile log;
+  LogCapture log;
   Tablebases tb;
   EXPECT_EQ(tb.Init(dir.Path().c_str(), log.out), 3);
   auto p = FromFen("8/8/8/8/8/8/7R/K1k5 w - -");  // in the first block
@@ -396,7 +386,7 @@ TEST(CorvaneTablebases, ABlockThatFailsToDecodeDropsItsTable) {
 TEST(CorvaneTablebases, ProbesThroughASmallCacheMatchTheFilesIncludingMirroredColours) {
   TempDir dir;
   Generate(dir.Path(), {"kqk", "krk", "kpk"});
-  LogFile log;
+  LogCapture log;
   Tablebases tb;
   ASSERT_EQ(tb.Init(dir.Path().c_str(), log.out), 3);
   EXPECT_FALSE(tb.InitCache(31));
@@ -448,7 +438,7 @@ TEST(CorvaneTablebases, ANotAvailableValueIsSearchedNormally) {
   bytes[kTbHeaderSize + index * 2 + 1] = char(0x7f);
   tav::test::WriteFile(dir / "kqk.nbw", bytes);
   const std::string fen = "1k6/8/1K6/8/8/8/8/Q7 w - -";
-  LogFile log;
+  LogCapture log;
   Tablebases tb;
   ASSERT_EQ(tb.Init(dir.Path().c_str(), log.out), 3);
   auto p = FromFen(fen);
@@ -506,7 +496,7 @@ TEST(CorvaneTablebases, AMateInSixteenIsPlayedPerfectlyWithTablesAndMissedWithou
     }
   ASSERT_FALSE(start.empty());
 
-  LogFile log;
+  LogCapture log;
   Tablebases tb;
   ASSERT_EQ(tb.Init(dir.Path().c_str(), log.out), 3);
   auto p = FromFen(start);
