@@ -14,6 +14,7 @@ struct GameRecord {
   int opponentRating = 0;
   int contempt = 0;
   int result = kResultUnknown;
+  int engineSide = kWhite;  // the side the engine last chose a move for (book learning)
   bool inProgress = false;
   int bookMisses = 0;
   int drawishCount = 0;  // searches in a row that scored a draw

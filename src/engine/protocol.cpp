@@ -170,6 +170,7 @@ void Think(Engine& e) {
     e.game.inProgress = false;
     return;
   }
+  if (!e.modes.analyze) e.game.engineSide = p.side;
   if (e.settings.bookEnabled && e.game.bookMisses < 3 && !e.modes.analyze) {
     MoveCode m = e.book.Move(p, e.out);
     if (m) {
@@ -926,7 +927,7 @@ void ExecuteCommand(Engine& e, const char* line) {
     if (w.Is(1, "1-0")) e.game.result = kResultWhiteWon;
     if (w.Is(1, "0-1")) e.game.result = kResultBlackWon;
     if (w.Is(1, "1/2-1/2")) e.game.result = kResultDraw;
-    e.book.Learn(p, e.game, e.search.eval.engineSide, e.out);
+    e.book.Learn(p, e.game, e.game.engineSide, e.out);
   } else if (!strcmp(c, "exit")) {
     e.modes.analyze = false;
     e.modes.searchNow = false;

@@ -640,7 +640,8 @@ TEST(CorvaneBook, TheShippedBookIsPlayedFromAndLearnsFromResults) {
   const std::string san = MoveToSan(*p, m);
   EXPECT_NE(log.find("Learning: " + san + "! (1.00==>1.10)\n"), std::string::npos) << log;
   MakeMove(*p, m);
-  const BookEntry* learnt = Find(ReadBook(dir / "corvane.bok"), PositionKey(*p));
+  const BookFile book = ReadBook(dir / "corvane.bok");
+  const BookEntry* learnt = Find(book, PositionKey(*p));
   ASSERT_NE(learnt, nullptr);
   EXPECT_EQ(learnt->flags, kBookFlagGood);
   EXPECT_EQ(learnt->learn, 55000u);
