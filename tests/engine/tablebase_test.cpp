@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "board_fixture.h"
@@ -141,6 +142,75 @@ void CompareWithStockfish(CorvaneSession& sf, const std::filesystem::path& folde
     EXPECT_EQ(StockfishScore(sf, s.fen, 40), "mate -" + std::to_string(s.value + 32767)) << s.fen;
   for (const Sample& s : SamplePositions(folder, name, 4, draw, seed + 2))
     EXPECT_EQ(StockfishScore(sf, s.fen, 14).rfind("mate", 0), std::string::npos) << s.fen;
+}
+
+TEST(CorvaneTablebases, ClassesAndTheirIndex) {
+  // Every material of up to five pieces has one class: 5 of three pieces,
+  // 30 of four, 110 of five, numbered in that order.
+  int byCount[6] = {};
+  std::set<std::string> names;
+  for (const TbClass& c : TbClasses()) {
+    ++byCount[c.count];
+    names.insert(c.name);
+    EXPECT_EQ(c.number <= kTbLastThreePiece, c.count == 3) << c.name;
+    EXPECT_EQ(c.number > kTbLastFourPiece, c.count == 5) << c.name;
+  }
+  EXPECT_EQ(byCount[3], 5);
+  EXPECT_EQ(byCount[4], 30);
+  EXPECT_EQ(byCount[5], 110);
+  EXPECT_EQ(names.size(), size_t(kTbClassCount));
+  struct Material {
+    int white[8], black[8];
+    const char* name;
+    bool mirrored;
+  };
+  const Material materials[] = {
+      {{0, 0, 0, 0, 0, 1}, {}, "kqk", false},     {{}, {0, 0, 0, 0, 1}, "krk", true},
+      {{0, 0, 1}, {0, 0, 0, 0, 1}, "krkn", true}, {{0, 1}, {0, 1}, "kpkp", false},
+      {{0, 2, 0, 0, 0, 1}, {}, "kqppk", false},   {{0, 0, 0, 1}, {0, 1, 0, 0, 0, 1}, "kqpkb", true},
+      {{0, 3}, {0, 1}, nullptr, false},  // six pieces
+  };
+  for (const Material& m : materials) {
+    int counts[2][8];
+    memcpy(counts[0], m.white, sizeof m.white);
+    memcpy(counts[1], m.black, sizeof m.black);
+    bool mirrored = false;
+    const TbClass* c = TbClassOf(counts, &mirrored);
+    if (!m.name) {
+      EXPECT_EQ(c, nullptr);
+      continue;
+    }
+    ASSERT_NE(c, nullptr) << m.name;
+    EXPECT_STREQ(c->name, m.name);
+    EXPECT_EQ(mirrored, m.mirrored) << m.name;
+  }
+  // A placement and its turned and mirrored copies share one index, inside
+  // the class's size, that gives back one of them.
+  std::mt19937_64 rng(9);
+  for (const char* name : {"kqk", "kbnk", "krkb", "kpk", "krpk", "kpkp", "kqrkn", "kppkp"}) {
+    const TbClass& c = *TbClassByName(name);
+    for (int n = 0; n < 2000; ++n) {
+      int sq[kTbMaxPieces];
+      for (int i = 0; i < c.count; ++i)
+        sq[i] = c.pieces[i].type == kPawn ? 8 + int(rng() % 48) : int(rng() % 64);
+      const uint64_t index = TbIndex(c, sq);
+      ASSERT_LT(index, c.size) << name;
+      for (int t = 1; t < (c.pawns ? 2 : 8); ++t) {
+        int turned[kTbMaxPieces];
+        for (int i = 0; i < c.count; ++i) {
+          int f = FileOf(sq[i]), r = RankOf(sq[i]);
+          if (t & 1) f = 7 - f;
+          if (t & 2) r = 7 - r;
+          if (t & 4) std::swap(f, r);
+          turned[i] = r * 8 + f;
+        }
+        EXPECT_EQ(TbIndex(c, turned), index) << name << " symmetry " << t;
+      }
+      int back[kTbMaxPieces];
+      ASSERT_TRUE(TbSquares(c, index, back));
+      EXPECT_EQ(TbIndex(c, back), index) << name;
+    }
+  }
 }
 
 TEST(CorvaneTablebases, ThreePieceValuesEqualGaviotas) {
