@@ -61,7 +61,6 @@ struct Book {
   bool Open(const char* name, Output& out);
   void Close();
   bool IsOpen() const { return fFd >= 0; }
-  bool ReadOnly() const { return fReadOnly; }
 
   // A book move for the position (its table logged), 0 when there is none.
   MoveCode Move(Position& p, Output& out);

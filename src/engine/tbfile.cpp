@@ -20,6 +20,16 @@ namespace {
 
 constexpr uint8_t kMagic[8] = {'C', 'R', 'V', 'T', 'B', 0, 0, 1};
 
+struct TbHeader {
+  uint32_t classNumber = 0;
+  char name[8] = {};
+  uint32_t side = 0;
+  uint32_t pieceCount = 0;
+  uint8_t pieces[8] = {};
+  uint64_t values = 0;
+  uint32_t blockSize = 0;
+};
+
 std::string Message(const char* format, const std::string& path, int number = 0) {
   char text[1200];
   snprintf(text, sizeof text, format, path.c_str(), number);
@@ -30,8 +40,7 @@ uint64_t BlockCount(uint64_t valueBytes) {
   return (valueBytes + kTbBlockSize - 1) / kTbBlockSize;
 }
 
-}  // namespace
-
+// The header a table of the class has.
 TbHeader TbHeaderOf(const TbClass& c, int side, bool compressed) {
   TbHeader h;
   h.classNumber = uint32_t(c.number);
@@ -56,6 +65,7 @@ void EncodeTbHeader(const TbHeader& h, uint8_t* b) {
   PutLe32(b + 44, h.blockSize);
 }
 
+// False when the magic is wrong.
 bool DecodeTbHeader(const uint8_t* b, TbHeader* h) {
   if (memcmp(b, kMagic, 8) != 0) return false;
   h->classNumber = GetLe32(b + 8);
@@ -68,10 +78,13 @@ bool DecodeTbHeader(const uint8_t* b, TbHeader* h) {
   return true;
 }
 
+// Every field but the block size agrees.
 bool SameTable(const TbHeader& a, const TbHeader& b) {
   return a.classNumber == b.classNumber && !memcmp(a.name, b.name, 8) && a.side == b.side &&
          a.pieceCount == b.pieceCount && !memcmp(a.pieces, b.pieces, 8) && a.values == b.values;
 }
+
+}  // namespace
 
 std::string TbFileName(const TbClass& c, int side, bool compressed) {
   return std::string(c.name) + (side == 0 ? ".nbw" : ".nbb") + (compressed ? ".emd" : "");

@@ -38,23 +38,6 @@ constexpr int kTbHeaderSize = 48;
 constexpr int kTbBlockSize = 8192;
 constexpr int16_t kTbNotAvailable = 32767;
 
-struct TbHeader {
-  uint32_t classNumber = 0;
-  char name[8] = {};
-  uint32_t side = 0;
-  uint32_t pieceCount = 0;
-  uint8_t pieces[8] = {};
-  uint64_t values = 0;
-  uint32_t blockSize = 0;
-};
-
-// The header a table of the class has.
-TbHeader TbHeaderOf(const TbClass& c, int side, bool compressed);
-void EncodeTbHeader(const TbHeader& h, uint8_t* bytes);
-// False when the magic is wrong.
-bool DecodeTbHeader(const uint8_t* bytes, TbHeader* h);
-bool SameTable(const TbHeader& a, const TbHeader& b);  // every field but the block size
-
 std::string TbFileName(const TbClass& c, int side, bool compressed);
 
 // Writes a table (values: the class's size of them) through a temporary
@@ -75,7 +58,6 @@ class TbFile {
   std::string Open(const std::string& path, const TbClass& c, int side, bool compressed);
   void Close();
   bool compressed() const { return fCompressed; }
-  const std::string& path() const { return fPath; }
   uint64_t blocks() const { return fBlocks; }
   // The largest compressed block (the decoding buffer's size).
   uint64_t largestBlock() const { return fLargest; }

@@ -40,11 +40,11 @@ class TbGenerator {
   // that is neither solved in this run nor found in the folder; "" or the
   // error.
   std::string Generate(const TbClass& c);
+
+ private:
   // The values of a class for a side to move (solved, or read from the
   // folder); null with *error set when neither works.
   const std::vector<int16_t>* Values(const TbClass& c, int side, std::string* error);
-
- private:
   std::string Solve(const TbClass& c);
   TbGenOptions fOptions;
   std::map<int, std::array<std::vector<int16_t>, 2>> fTables;  // by class number
