@@ -921,6 +921,26 @@ void TEbookController::CommentEdited(const std::string& text) {
   MarkChanged();
 }
 
+bool TEbookController::CanPasteEngineAnalysis() {
+  return !RefuseReadOnly();
+}
+
+void TEbookController::PasteEngineAnalysis(const std::string& line,
+                                           std::optional<int> assessment) {
+  if (RefuseReadOnly()) return;
+  TPositionInformation& p = fPositionInformation;
+  if (assessment) p.NumericAssessment = std::clamp(*assessment, -32767, 32767);
+  std::vector<std::string> lines = SplitLines(line);
+  lines.insert(lines.end(), p.fComments.begin(), p.fComments.end());
+  p.fComments = std::move(lines);
+  {
+    TFlagScope filling(fFlagUpdatingCommentsFromDatabase);
+    fView.CommentsLoaded();
+  }
+  fView.DisplaysChanged();
+  MarkChanged();
+}
+
 // ---- names, jumps, FEN -------------------------------------------------------------------
 
 void TEbookController::AskToEditPositionName() {

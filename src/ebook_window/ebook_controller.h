@@ -103,6 +103,11 @@ class TEbookController {
   void AskToDeleteAssessment();
   // The comment editor's text changed.
   void CommentEdited(const std::string& text);
+  // Engine analysis pasted: false, after saying so, in a read-only ebook.
+  bool CanPasteEngineAnalysis();
+  // The line becomes the comment's first line and the assessment, when
+  // given, the numeric assessment; both are stored at the write-back.
+  void PasteEngineAnalysis(const std::string& line, std::optional<int> assessment);
 
   // ---- names, jumps, FEN ----
   void AskToEditPositionName();

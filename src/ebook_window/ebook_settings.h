@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/notation.h"
+#include "ebook_window/engine_display_model.h"
 
 namespace tav {
 
@@ -47,6 +48,8 @@ struct TEbookWindowSettings {
   TEbookFont CommentFont{"Times New Roman", 18};
   TEbookFont CandidateFont{"Times New Roman", 35};
   std::int32_t PastMovesFontSize = 24;
+  // The engine panel.
+  TEngineDisplaySettings Engine;
 
   friend bool operator==(const TEbookWindowSettings&, const TEbookWindowSettings&) = default;
 };

@@ -50,6 +50,7 @@ void TUciSession::ResetValues() {
   a.SecondaryVariation.clear();
   a.BestLine.clear();
   a.HintMove.clear();
+  a.OtherLines.clear();
   fVariationStartPly = -1;
   ++a.Version;
 }
@@ -147,7 +148,11 @@ void TUciSession::HandleInfo(const TUciInfo& info) {
     fAnalysis.MultiPvLines = multiPv;
     ++fAnalysis.Version;
   }
-  if (multiPv > 1) return;  // only the engine's best line feeds the display
+  if (multiPv > 1) {
+    // Further lines are shown beside the best one; they change nothing of it.
+    if (multiPv <= kMaxShownEngineLines) SetOtherLine(multiPv, info);
+    return;
+  }
   if (!info.pv.empty()) {
     std::vector<std::string> moves = ReadMoves(info.pv);
     // A line that does not start from this position is not ours: nothing of it is shown.
@@ -193,24 +198,32 @@ std::vector<std::string> TUciSession::ReadMoves(const std::vector<std::string>& 
   return moves;
 }
 
-void TUciSession::SetVariation(const std::vector<std::string>& moves) {
-  TEngineAnalysis& a = fAnalysis;
+int TUciSession::StartPly() const {
   int ply = fNumberOfPliesPlayed;
   if ((fWhiteOnMove && ply % 2 == 1) || (!fWhiteOnMove && ply % 2 == 0)) ++ply;
-  const int startPly = ply;
+  return ply;
+}
 
+std::string TUciSession::NumberedLine(const std::vector<std::string>& moves, int ply) const {
   std::string numbered = std::to_string(ply / 2 + 1) + (fWhiteOnMove ? "." : "...") + moves[0];
-  std::string best = moves[0];
-  bool full = false;  // the numbered text ends after the last whole move that fits
   for (size_t i = 1; i < moves.size(); ++i) {
     ++ply;
     std::string next = " ";
     if (ply % 2 == 0) next += std::to_string(ply / 2 + 1) + ".";
     next += moves[i];
-    full = full || CharacterCount(numbered) + CharacterCount(next) > kMaxVariationTextLength;
-    if (!full) numbered += next;
-    best += " " + moves[i];
+    // The text ends after the last whole move that fits.
+    if (CharacterCount(numbered) + CharacterCount(next) > kMaxVariationTextLength) break;
+    numbered += next;
   }
+  return numbered;
+}
+
+void TUciSession::SetVariation(const std::vector<std::string>& moves) {
+  TEngineAnalysis& a = fAnalysis;
+  const int startPly = StartPly();
+  const std::string numbered = NumberedLine(moves, startPly);
+  std::string best = moves[0];
+  for (size_t i = 1; i < moves.size(); ++i) best += " " + moves[i];
 
   // The previous line goes to the secondary variation when the engine changes
   // its first move; a line numbered differently is not comparable.
@@ -226,22 +239,29 @@ void TUciSession::SetVariation(const std::vector<std::string>& moves) {
   a.HintMove = CutToCharacters(moves[0], kMaxHintMoveLength);
 }
 
-void TUciSession::ApplyNumbers(const TUciInfo& info) {
-  TEngineAnalysis& a = fAnalysis;
-  if (info.nodes.present) a.Nodes = info.nodes.value;
-  if (info.depth.present) a.Depth = ToInt(info.depth.value);
-  if (info.selDepth.present) a.SelDepth = ToInt(info.selDepth.value);
-  ApplyStatus(info);
-  if (info.multiPv.present) a.MultiPv = ToInt(info.multiPv.value);
+void TUciSession::SetOtherLine(int multiPv, const TUciInfo& info) {
+  std::vector<TEngineVariation>& lines = fAnalysis.OtherLines;
+  if (lines.size() < static_cast<size_t>(multiPv - 1)) lines.resize(multiPv - 1);
+  TEngineVariation& line = lines[multiPv - 2];
+  if (!info.pv.empty()) {
+    const std::vector<std::string> moves = ReadMoves(info.pv);
+    if (moves.empty()) return;
+    line.Variation = NumberedLine(moves, StartPly());
+  }
+  ReadScore(info, line.Score, line.MovesUntilMate);
+  ++fAnalysis.Version;
+}
+
+void TUciSession::ReadScore(const TUciInfo& info, int& score, int& movesUntilMate) const {
   if (info.mate.present) {
     if (info.mate.valid) {
       const bool whiteMates = (info.mate.value > 0) == fWhiteOnMove;
-      a.Score = whiteMates ? kWhiteMatesScore : kBlackMatesScore;
-      a.MovesUntilMate = ToInt(std::clamp<std::int64_t>(info.mate.value, -INT_MAX, INT_MAX));
-      if (a.MovesUntilMate < 0) a.MovesUntilMate = -a.MovesUntilMate;
+      score = whiteMates ? kWhiteMatesScore : kBlackMatesScore;
+      movesUntilMate = ToInt(std::clamp<std::int64_t>(info.mate.value, -INT_MAX, INT_MAX));
+      if (movesUntilMate < 0) movesUntilMate = -movesUntilMate;
     } else {
-      a.Score = kNoEngineScore;
-      a.MovesUntilMate = kNoMovesUntilMate;
+      score = kNoEngineScore;
+      movesUntilMate = kNoMovesUntilMate;
     }
   }
   if (info.cp.present) {
@@ -249,12 +269,22 @@ void TUciSession::ApplyNumbers(const TUciInfo& info) {
       // Kept clear of the mate and no-score markers.
       int cp = ToInt(
           std::clamp<std::int64_t>(info.cp.value, kBlackMatesScore + 1, kWhiteMatesScore - 1));
-      a.Score = fWhiteOnMove ? cp : -cp;
-      a.MovesUntilMate = kNoMovesUntilMate;
+      score = fWhiteOnMove ? cp : -cp;
+      movesUntilMate = kNoMovesUntilMate;
     } else {
-      a.Score = kNoEngineScore;
+      score = kNoEngineScore;
     }
   }
+}
+
+void TUciSession::ApplyNumbers(const TUciInfo& info) {
+  TEngineAnalysis& a = fAnalysis;
+  if (info.nodes.present) a.Nodes = info.nodes.value;
+  if (info.depth.present) a.Depth = ToInt(info.depth.value);
+  if (info.selDepth.present) a.SelDepth = ToInt(info.selDepth.value);
+  ApplyStatus(info);
+  if (info.multiPv.present) a.MultiPv = ToInt(info.multiPv.value);
+  ReadScore(info, a.Score, a.MovesUntilMate);
   if (info.cp.present || info.mate.present) {
     a.LowerBound = info.lowerBound;
     a.UpperBound = info.upperBound;

@@ -20,6 +20,15 @@ constexpr int kBlackMatesScore = -9999;
 constexpr int kNoMovesUntilMate = 9999;
 constexpr std::size_t kMaxVariationTextLength = 255;  // characters of the numbered line
 constexpr std::size_t kMaxHintMoveLength = 10;
+constexpr int kMaxShownEngineLines = 3;  // MultiPV lines kept: the best and two more
+
+// A further line of a MultiPV search.
+struct TEngineVariation {
+  int Score = kNoEngineScore;  // as TEngineAnalysis::Score
+  int MovesUntilMate = kNoMovesUntilMate;
+  std::string Variation;  // numbered short algebraic notation
+  friend bool operator==(const TEngineVariation&, const TEngineVariation&) = default;
+};
 
 // What a window shows of the analysis. Scores are from White's point of view.
 struct TEngineAnalysis {
@@ -41,6 +50,9 @@ struct TEngineAnalysis {
   std::string SecondaryVariation;  // the line before the engine changed its first move
   std::string BestLine;            // the same moves without numbers: "Nf3 Nc6 Bb5"
   std::string HintMove;            // first move of BestLine
+  // Lines 2 and 3 of a MultiPV search, in multipv order (an entry the
+  // engine has not sent yet has an empty variation).
+  std::vector<TEngineVariation> OtherLines;
   std::string EPD;                 // position under analysis, "" when none
   std::string Copyright = "???";   // from "id author"
   std::string EngineNickname = "???";
@@ -87,8 +99,16 @@ class TUciSession {
   // The engine's moves as short algebraic notation, read from the analysed
   // position and ending before the first move that is not legal there.
   std::vector<std::string> ReadMoves(const std::vector<std::string>& engineMoves);
+  // The moves as the numbered line shown ("12.Nf3 Nc6 13.Bb5"), at most
+  // kMaxVariationTextLength characters of whole moves.
+  std::string NumberedLine(const std::vector<std::string>& moves, int startPly) const;
+  int StartPly() const;
   void SetVariation(const std::vector<std::string>& moves);
+  void SetOtherLine(int multiPv, const TUciInfo& info);
   void ApplyNumbers(const TUciInfo& info);
+  // The score of the info line from White's side, or kNoEngineScore; with
+  // the number of moves to mate.
+  void ReadScore(const TUciInfo& info, int& score, int& movesUntilMate) const;
 
   TEngineLog& fLog;
   TPieceLetters fLetters;

@@ -104,7 +104,7 @@ TEST(RealEngines, CorvaneAnalysesPositionsAndLeavesNoProcess) {
   AnalyseWithRealEngine(corvane);
 }
 
-TEST(RealEngines, StockfishMultiPvShowsItsFirstLineOnly) {
+TEST(RealEngines, StockfishMultiPvKeepsThreeLines) {
   TAV_REQUIRE_TOOL(stockfish, "stockfish");
   ScriptedPrompts prompts;
   SteadyClock clock;
@@ -117,6 +117,13 @@ TEST(RealEngines, StockfishMultiPvShowsItsFirstLineOnly) {
   TEngineAnalysis a = engine.GetAnalysis();
   EXPECT_EQ(a.MultiPv, 1);
   EXPECT_TRUE(LineIsLegal(kStart, a.BestLine)) << a.BestLine;
+  ASSERT_EQ(a.OtherLines.size(), 2u);
+  for (const TEngineVariation& line : a.OtherLines) {
+    EXPECT_EQ(line.Variation.substr(0, 2), "1.") << line.Variation;
+    EXPECT_NE(line.Score, kNoEngineScore);
+    // Three different first moves.
+    EXPECT_NE(line.Variation.substr(2, line.Variation.find(' ') - 2), a.HintMove);
+  }
   engine.Disconnect();
 }
 

@@ -285,17 +285,31 @@ TEST_F(Session, TheSecondaryVariationKeepsTheLineBeforeTheFirstMoveChanged) {
   EXPECT_EQ(A().SecondaryVariation, "1...e5 [-20/100]");
 }
 
-TEST_F(Session, OnlyTheFirstMultiPvLineFeedsTheDisplay) {
-  Analyse(kStart);
-  Line("info depth 8 multipv 1 score cp 20 nodes 100 pv e2e4 e7e5");
-  Line("info depth 8 multipv 2 score cp 10 nodes 110 pv d2d4 d7d5");
-  Line("info depth 8 multipv 3 score cp -5 nodes 120 pv g1f3");
-  EXPECT_EQ(A().PrincipalVariation, "1.e4 e5");
-  EXPECT_EQ(A().Score, 20);
+TEST_F(Session, FurtherMultiPvLinesAreKeptBesideTheFirst) {
+  using V = std::vector<TEngineVariation>;
+  Analyse(kAfterE4, 1);
+  Line("info depth 8 multipv 1 score cp 20 nodes 100 pv e7e5 g1f3");
+  Line("info depth 8 multipv 3 score mate -2 nodes 120 pv g8f6");
+  Line("info depth 8 multipv 2 score cp 10 nodes 110 pv c7c5 g1f3 b8c6");
+  Line("info depth 8 multipv 4 score cp -50 nodes 130 pv a7a6");
+  // The first line alone feeds the values of the display.
+  EXPECT_EQ(A().PrincipalVariation, "1...e5 2.Nf3");
+  EXPECT_EQ(A().Score, -20);
   EXPECT_EQ(A().Nodes, 100);
   EXPECT_EQ(A().SecondaryVariation, "");
   EXPECT_EQ(A().MultiPv, 1);
-  EXPECT_EQ(A().MultiPvLines, 3);
+  EXPECT_EQ(A().MultiPvLines, 4);
+  // Lines 2 and 3 from White's side; a fourth is not kept.
+  EXPECT_EQ(A().OtherLines, (V{{-10, kNoMovesUntilMate, "1...c5 2.Nf3 Nc6"},
+                               {kWhiteMatesScore, 2, "1...Nf6"}}));
+  // A line from another position is not taken; a deeper one replaces its line.
+  Line("info depth 9 multipv 2 score cp 15 pv e2e4");
+  Line("info depth 9 multipv 3 score cp 40 nodes 200 pv b8c6");
+  EXPECT_EQ(A().OtherLines, (V{{-10, kNoMovesUntilMate, "1...c5 2.Nf3 Nc6"},
+                               {-40, kNoMovesUntilMate, "1...Nc6"}}));
+  // A new position starts without them.
+  Analyse(kStart);
+  EXPECT_TRUE(A().OtherLines.empty());
 }
 
 TEST_F(Session, LinesOfASupersededSearchAreNeverShownAgainstTheNewBoard) {

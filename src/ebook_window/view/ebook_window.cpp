@@ -127,26 +127,6 @@ bool SameSquares(const ChessBoardType& a, const ChessBoardType& b) {
 
 }  // namespace
 
-// ---- the rate glyph label ---------------------------------------------------
-
-TRateGlyphLabel::TRateGlyphLabel(QWidget* parent) : QWidget(parent) {
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void TRateGlyphLabel::SetRate(int rate) {
-  TAV_ASSERT(rate >= 0 && rate <= 10, "ShowBacksolvedRate() has a bad rate.", "EbookForm");
-  if (rate == fRate) return;
-  fRate = rate;
-  setToolTip(rate == kNoRate ? QString() : Q(InformantRateMeaning(rate)));
-  update();
-}
-
-void TRateGlyphLabel::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  PaintInformantRateGlyph(p, QRectF(rect()).adjusted(3, 2, -3, -2), fRate,
-                          palette().color(QPalette::WindowText));
-}
-
 // ---- the window ---------------------------------------------------------------
 
 TEbookWindow::TEbookWindow(TEbookWindowHost& host, T2DPieceLibraryPNG& library, Prompts& prompts,
@@ -168,6 +148,7 @@ TEbookWindow::TEbookWindow(TEbookWindowHost& host, T2DPieceLibraryPNG& library, 
     fOwnClipboard = std::make_unique<TQtClipboard>();
     clipboard = fOwnClipboard.get();
   }
+  fClipboard = clipboard;
   TEbookView& view = *this;
   fController =
       std::make_unique<TEbookController>(host, view, *dialogs, prompts, *clipboard, fSettings);
@@ -185,6 +166,7 @@ TEbookWindow::TEbookWindow(TEbookWindowHost& host, T2DPieceLibraryPNG& library, 
 }
 
 TEbookWindow::~TEbookWindow() {
+  fEnginePanel->Controller().WindowClosing();
   while (fBusyDepth > 0) SetBusy(false);
 }
 
@@ -261,17 +243,14 @@ void TEbookWindow::BuildContent() {
   fLeftSplitter = new QSplitter(Qt::Vertical, fMainSplitter);
   fLeftSplitter->setChildrenCollapsible(false);
   fLeftSplitter->addWidget(BuildBoardPanel());
-  // The engine panel: two halves whose sizes the ebook keeps; its controls
-  // come with the engine analysis.
-  fEnginePanel = new QWidget(fLeftSplitter);
-  auto* engineLayout = new QHBoxLayout(fEnginePanel);
-  engineLayout->setContentsMargins(4, 4, 4, 4);
-  fEngineSplitter = new QSplitter(Qt::Horizontal, fEnginePanel);
-  fEngineSplitter->addWidget(new QWidget(fEngineSplitter));
-  fEngineSplitter->addWidget(new QWidget(fEngineSplitter));
-  engineLayout->addWidget(fEngineSplitter);
+  // The engine panel: two halves whose sizes the ebook keeps.
+  TEnginePanelClient& client = *this;
+  fEnginePanel = new TEnginePanel(
+      fHost, client, fPrompts, *fClipboard, [this](const auto& action) { Run(action); },
+      fLeftSplitter);
+  fEnginePanel->SetSettings(fSettings.Engine, fSettings.Letters);
+  fEngineSplitter = fEnginePanel->Splitter();
   fLeftSplitter->addWidget(fEnginePanel);
-  fEnginePanel->hide();
   fLeftSplitter->setMinimumWidth(150);
 
   auto* right = new QWidget(fMainSplitter);
@@ -511,6 +490,12 @@ void TEbookWindow::BuildMenus() {
   edit->addSeparator();
   AddCommand(edit, "Copy FEN To Clipboard", [&c] { c.CopyFENToClipboard(); });
   AddCommand(edit, "Paste FEN From Clipboard", [&c] { c.ImportFENFromClipboard(); });
+  edit->addSeparator();
+  TEnginePanelController& engine = fEnginePanel->Controller();
+  AddCommand(edit, "Copy Engine Analysis", [&engine] { engine.CopyEngineAnalysis(); });
+  AddCommand(
+      edit, "Paste Engine Analysis", [&engine] { engine.GrabEngineAnalysis(); },
+      QKeySequence(Qt::CTRL | Qt::Key_G));
 
   QMenu* go = menuBar()->addMenu("&Go");
   AddCommand(
@@ -617,6 +602,7 @@ void TEbookWindow::ApplyFonts() {
 
 void TEbookWindow::ProgramPreferencesChanged(const TEbookWindowSettings& settings) {
   fSettings = settings;
+  fEnginePanel->SetSettings(fSettings.Engine, fSettings.Letters);
   ApplyFonts();
   fController->ProgramPreferencesChanged(settings);
   LayoutBoardPanel();
@@ -912,6 +898,7 @@ void TEbookWindow::StartCandidateClickTimer() {
 }
 
 void TEbookWindow::PositionSettled() {
+  fEnginePanel->Controller().SendPositionToEngine();
   emit positionSettled();
 }
 
@@ -951,6 +938,32 @@ void TEbookWindow::ShowTranspositionMenu() {
   menu.exec(fTranspositions->mapToGlobal(QPoint(0, fTranspositions->height())));
 }
 
+// ---- TEnginePanelClient -------------------------------------------------------------------
+
+ChessBoardType TEbookWindow::CurrentBoard() const {
+  return fController->CurrentBoard();
+}
+
+int TEbookWindow::NumberOfPliesPlayed() const {
+  return fController->NumberOfPliesPlayed();
+}
+
+bool TEbookWindow::PlayEngineMove(const std::string& notation) {
+  // The move goes through the "Move" box, as if typed there.
+  const int before = fController->NumberOfPliesPlayed();
+  fMoveBox->setText(Q(notation));
+  fController->PlayEnteredMove(notation);
+  return fController->NumberOfPliesPlayed() != before;
+}
+
+bool TEbookWindow::CanPasteEngineAnalysis() {
+  return fController->CanPasteEngineAnalysis();
+}
+
+void TEbookWindow::PasteEngineAnalysis(const std::string& line, std::optional<int> assessment) {
+  fController->PasteEngineAnalysis(line, assessment);
+}
+
 // ---- window events ----------------------------------------------------------------------------
 
 void TEbookWindow::closeEvent(QCloseEvent* event) {
@@ -958,6 +971,7 @@ void TEbookWindow::closeEvent(QCloseEvent* event) {
     fClosed = true;
     fCandidateClickTimer.stop();
     fDelayedRefreshTimer.stop();
+    Run([this] { fEnginePanel->Controller().WindowClosing(); });
     if (fController->BookIsOpen())
       fController->Close();
     else
@@ -972,6 +986,7 @@ void TEbookWindow::changeEvent(QEvent* event) {
   if (isActiveWindow()) {
     fHost.MakeMeTheFocusedEbookWindow(this);
     Run([this] { fController->RefreshDisplays(); });
+    Run([this] { fEnginePanel->Controller().WindowActivated(); });
   } else {
     fHost.DropMeAsTheFocusedEbookWindow(this);
   }

@@ -14,6 +14,8 @@
 #include "board/view/piece_library.h"
 #include "ebook_window/ebook_controller.h"
 #include "ebook_window/view/candidate_list.h"
+#include "ebook_window/view/engine_panel.h"
+#include "ebook_window/view/rate_glyphs.h"
 
 class QAction;
 class QComboBox;
@@ -31,8 +33,12 @@ namespace tav {
 class TEbookWindow;
 
 // What the main window does for its ebook windows.
-class TEbookWindowHost : public TEbookHost {
+class TEbookWindowHost : public TEbookHost, public TEngineHost {
  public:
+  // The program's engine (TEngineHost); a host without one has none.
+  TChessEngineController* ChessEngine() override { return nullptr; }
+  bool StartChessEngine() override { return false; }
+  void StopChessEngine() override {}
   virtual void MakeMeTheFocusedEbookWindow(TEbookWindow* window) = 0;
   virtual void DropMeAsTheFocusedEbookWindow(TEbookWindow* window) = 0;
   // Called last while the window closes; the window deletes itself after.
@@ -43,23 +49,7 @@ class TEbookWindowHost : public TEbookHost {
   virtual QAction* SharedCommand(const QString& /*text*/) { return nullptr; }
 };
 
-// The rate glyph of the controls panel.
-class TRateGlyphLabel : public QWidget {
-  Q_OBJECT
- public:
-  explicit TRateGlyphLabel(QWidget* parent = nullptr);
-  void SetRate(int rate);
-  int Rate() const { return fRate; }
-  QSize sizeHint() const override { return QSize(34, 30); }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  int fRate = kNoRate;
-};
-
-class TEbookWindow : public QMainWindow, private TEbookView {
+class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePanelClient {
   Q_OBJECT
 
  public:
@@ -107,7 +97,7 @@ class TEbookWindow : public QMainWindow, private TEbookView {
   const std::array<QToolButton*, 5>& BoardButtons() const { return fBoardButtons; }
   QSplitter* MainSplitter() const { return fMainSplitter; }
   QSplitter* RightSplitter() const { return fRightSplitter; }
-  QWidget* EnginePanel() const { return fEnginePanel; }
+  TEnginePanel* EnginePanel() const { return fEnginePanel; }
   QWidget* TrainingControls() const { return fTrainingControls; }
   // The pop-up menu of a candidate row's edit button.
   QMenu* CandidatePopupMenu() const { return fCandidatePopup; }
@@ -144,6 +134,13 @@ class TEbookWindow : public QMainWindow, private TEbookView {
   void SaveWindowSizes() override;
   void LeaveHost() override;
 
+  // TEnginePanelClient
+  ChessBoardType CurrentBoard() const override;
+  int NumberOfPliesPlayed() const override;
+  bool PlayEngineMove(const std::string& notation) override;
+  bool CanPasteEngineAnalysis() override;
+  void PasteEngineAnalysis(const std::string& line, std::optional<int> assessment) override;
+
   void CandidateClickTimerFired();
   void DelayedRefreshTimerFired();
   void BuildContent();
@@ -174,6 +171,7 @@ class TEbookWindow : public QMainWindow, private TEbookView {
   TEbookWindowSettings fSettings;
   std::unique_ptr<TEbookDialogs> fOwnDialogs;
   std::unique_ptr<Clipboard> fOwnClipboard;
+  Clipboard* fClipboard = nullptr;
   std::unique_ptr<Prompts> fDiagramLog;
   std::unique_ptr<TEbookController> fController;
 
@@ -184,7 +182,7 @@ class TEbookWindow : public QMainWindow, private TEbookView {
   QWidget* fBoardPanel = nullptr;
   TChessDiagram2D* fDiagram = nullptr;
   std::array<QToolButton*, 5> fBoardButtons{};
-  QWidget* fEnginePanel = nullptr;
+  TEnginePanel* fEnginePanel = nullptr;
   QWidget* fControlsPanel = nullptr;
   QLabel* fSideToMove = nullptr;
   QComboBox* fRateBox = nullptr;

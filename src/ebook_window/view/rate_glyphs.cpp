@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/codes.h"
+#include "core/errors.h"
 
 namespace tav {
 
@@ -120,6 +121,26 @@ QIcon InformantRateIcon(int rate, int size) {
   QPainter painter(&pixmap);
   PaintInformantRateGlyph(painter, QRectF(0, 0, size, size), rate, Qt::black);
   return QIcon(pixmap);
+}
+
+// ---- the rate glyph label ---------------------------------------------------
+
+TRateGlyphLabel::TRateGlyphLabel(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void TRateGlyphLabel::SetRate(int rate) {
+  TAV_ASSERT(rate >= 0 && rate <= 10, "ShowBacksolvedRate() has a bad rate.", "EbookForm");
+  if (rate == fRate) return;
+  fRate = rate;
+  setToolTip(rate == kNoRate ? QString() : QString::fromStdString(InformantRateMeaning(rate)));
+  update();
+}
+
+void TRateGlyphLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  PaintInformantRateGlyph(p, QRectF(rect()).adjusted(3, 2, -3, -2), fRate,
+                          palette().color(QPalette::WindowText));
 }
 
 }  // namespace tav

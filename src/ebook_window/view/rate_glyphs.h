@@ -5,6 +5,9 @@
 #include <QColor>
 #include <QIcon>
 #include <QRectF>
+#include <QWidget>
+
+#include "core/codes.h"
 
 class QPainter;
 
@@ -16,5 +19,21 @@ void PaintInformantRateGlyph(QPainter& painter, const QRectF& r, int rate, const
 
 // The glyph as an icon of the given pixel size (for the informant-rate box).
 QIcon InformantRateIcon(int rate, int size);
+
+// A label that shows one rate glyph (none for kNoRate), its meaning as the tool tip.
+class TRateGlyphLabel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TRateGlyphLabel(QWidget* parent = nullptr);
+  void SetRate(int rate);
+  int Rate() const { return fRate; }
+  QSize sizeHint() const override { return QSize(34, 30); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int fRate = kNoRate;
+};
 
 }  // namespace tav

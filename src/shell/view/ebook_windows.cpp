@@ -60,6 +60,9 @@ class TEbookWindowLink : public TOpenEbook, public TEbookWindowHost {
     return fMain.GetOtherEbooksContainingThisBoard(board, ebookToIgnore);
   }
   TBook45* Keyline() override { return fMain.Keyline(); }
+  TChessEngineController* ChessEngine() override { return fMain.ChessEngine(); }
+  bool StartChessEngine() override { return fMain.StartChessEngine(); }
+  void StopChessEngine() override { fMain.StopChessEngine(); }
   void MakeMeTheFocusedEbookWindow(TEbookWindow*) override {
     fMain.MakeMeTheFocusedEbookWindow(this);
   }
@@ -101,6 +104,10 @@ TEbookWindowSettings EbookWindowSettingsFrom(const TProgramPreferencesRecord& p)
   s.CommentFont = FontFrom(p.CommentFont);
   s.CandidateFont = FontFrom(p.CandidateFont);
   s.PastMovesFontSize = p.PastMovesFontSize;
+  s.Engine.SlightAdvantage = p.InformantRateScoreForSlightAd;
+  s.Engine.ClearAdvantage = p.InformantRateScoreForClearAd;
+  s.Engine.Wins = p.InformantRateScoreForWins;
+  s.Engine.AppendNodeCount = p.ChessEngineAppendNodeCount;
   return s;
 }
 
