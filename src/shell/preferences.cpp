@@ -1,5 +1,6 @@
 #include "shell/preferences.h"
 
+#include <optional>
 #include <limits>
 
 #include "core/errors.h"
@@ -345,17 +346,38 @@ std::vector<TPreferenceField> PreferenceFields(TProgramPreferencesRecord& p) {
 
 namespace {
 
-std::string EnginePath(const TProgramFolders& folders, const std::string& sub,
-                       const std::vector<fs::path>& alternatives) {
-  fs::path own = folders.ProgramFolder / "Engines" / sub;
+// The first of the places that holds a file.
+std::optional<fs::path> FirstExisting(const std::vector<fs::path>& places) {
   std::error_code ec;
-  if (fs::exists(own, ec)) return own.string();
-  for (const auto& p : alternatives)
-    if (fs::exists(p, ec)) return p.string();
-  return own.string();
+  for (const fs::path& p : places)
+    if (fs::is_regular_file(p, ec)) return p;
+  return std::nullopt;
 }
 
 }  // namespace
+
+TDefaultEngines DefaultEngines(const fs::path& programFolder,
+                               const std::vector<fs::path>& systemStockfish) {
+  const fs::path ownStockfish = programFolder / "Engines" / "Stockfish" / "stockfish";
+  const fs::path ownCorvane = programFolder / "Engines" / "corvane" / "corvane";
+  std::vector<fs::path> stockfishPlaces{ownStockfish};
+  stockfishPlaces.insert(stockfishPlaces.end(), systemStockfish.begin(), systemStockfish.end());
+  const std::optional<fs::path> stockfish = FirstExisting(stockfishPlaces);
+  const std::optional<fs::path> corvane = FirstExisting({ownCorvane, programFolder / "corvane"});
+
+  TDefaultEngines d;
+  d.OtherFileName = corvane.value_or(ownCorvane).string();
+  d.OtherNickname = "corvane";
+  if (!stockfish && corvane) {
+    // Without stockfish the shipped engine analyses out of the box.
+    d.UCIFileName = corvane->string();
+    d.UCINickname = "corvane";
+  } else {
+    d.UCIFileName = stockfish.value_or(ownStockfish).string();
+    d.UCINickname = "Stockfish 12 64bit";
+  }
+  return d;
+}
 
 TProgramPreferencesRecord FactoryPreferences(const std::string& root,
                                              const TProgramFolders& folders) {
@@ -473,11 +495,12 @@ TProgramPreferencesRecord FactoryPreferences(const std::string& root,
   p.PastMovesFontSize = 24;
 
   p.ChessEngineKind = kChessEngineUCI;
-  p.ChessEngineUCIFileName =
-      EnginePath(folders, "Stockfish/stockfish", {"/usr/games/stockfish", "/usr/bin/stockfish"});
-  p.ChessEngineNicknameUCI = "Stockfish 12 64bit";
-  p.ChessEngineWinboardFileName = EnginePath(folders, "Crafty/crafty", {});
-  p.ChessEngineNicknameWinboard = "Crafty";
+  const TDefaultEngines engines =
+      DefaultEngines(folders.ProgramFolder, {"/usr/games/stockfish", "/usr/bin/stockfish"});
+  p.ChessEngineUCIFileName = engines.UCIFileName;
+  p.ChessEngineNicknameUCI = engines.UCINickname;
+  p.ChessEngineWinboardFileName = engines.OtherFileName;
+  p.ChessEngineNicknameWinboard = engines.OtherNickname;
   p.ChessEngineWinboardConnectionType = kChessEngineConnectViaDDE;
   p.ChessEngineSendStartupCommands = true;
   p.WinboardChessEngineStartupCommands[0] = "xboard";

@@ -418,6 +418,19 @@ struct TPreferenceField {
 // section ending with "SentinelValue".
 std::vector<TPreferenceField> PreferenceFields(TProgramPreferencesRecord& p);
 
+// The engines a first start names: stockfish (the program's own copy in
+// Engines/Stockfish/, else the first of the system's places) as the UCI
+// engine, and the shipped corvane (Engines/corvane/corvane in the program's
+// folder, else corvane beside the program) as the other; without stockfish
+// but with corvane, corvane is the UCI engine too. A missing engine keeps
+// its place in the program's Engines folder.
+struct TDefaultEngines {
+  std::string UCIFileName, UCINickname;
+  std::string OtherFileName, OtherNickname;
+};
+TDefaultEngines DefaultEngines(const std::filesystem::path& programFolder,
+                               const std::vector<std::filesystem::path>& systemStockfish);
+
 // The factory defaults for a data folder (ending with "/"), computed only:
 // nothing is created and nothing is shown.
 TProgramPreferencesRecord FactoryPreferences(const std::string& rootDataFolder,

@@ -14,6 +14,35 @@ std::vector<std::string> FakeHost::GetOtherEbooksContainingThisBoard(const Chess
   return found;
 }
 
+namespace {
+TEngineClientOptions PatientEngineOptions() {
+  TEngineClientOptions options;
+  options.SpeakWaitMs = 500;
+  options.HandshakeWaitMs = 20000;
+  return options;
+}
+}  // namespace
+
+TestEngineHost::TestEngineHost(std::string enginePath, std::string engineNickname)
+    : path(std::move(enginePath)),
+      nickname(std::move(engineNickname)),
+      engine(prompts, clock, PatientEngineOptions()) {}
+
+bool TestEngineHost::StartChessEngine() {
+  if (engine.Connected()) return true;
+  ++starts;
+  // As the main window does: a missing file is not started.
+  if (!std::filesystem::is_regular_file(path)) return false;
+  if (!engine.Connect(path)) return false;
+  engine.SetEngineNickname(nickname);
+  return true;
+}
+
+void TestEngineHost::StopChessEngine() {
+  ++stops;
+  engine.Disconnect();
+}
+
 ScriptedDialogs::~ScriptedDialogs() {
   EXPECT_TRUE(assessments.empty()) << "assessment dialog answers left over";
   EXPECT_TRUE(names.empty()) << "name dialog answers left over";

@@ -15,6 +15,7 @@
 #include "core/interfaces.h"
 #include "ebook_window/board_names.h"
 #include "ebook_window/ebook_controller.h"
+#include "ebook_window/engine_panel_controller.h"
 #include "store/book45.h"
 
 namespace tav::test {
@@ -96,6 +97,24 @@ TPositionInformation ReadRecord(const std::string& file, const ChessBoardType& b
 std::vector<std::string> StoredCandidates(const std::string& file, const ChessBoardType& board);
 // The board after these moves from the initial position.
 ChessBoardType After(const std::vector<std::string>& moves);
+
+// The program's one engine as the main window keeps it: the executable at
+// `path` (none when it does not exist), started on request with this nickname.
+class TestEngineHost : public TEngineHost {
+ public:
+  explicit TestEngineHost(std::string path, std::string nickname = "Tester");
+  TChessEngineController* ChessEngine() override { return &engine; }
+  bool StartChessEngine() override;
+  void StopChessEngine() override;
+
+  std::string path;
+  std::string nickname;
+  int starts = 0;
+  int stops = 0;
+  ScriptedPrompts prompts;
+  SteadyClock clock;
+  TChessEngineController engine;
+};
 
 // Prompts that accept anything (for set-up steps outside the test's focus).
 class QuietPrompts : public Prompts {

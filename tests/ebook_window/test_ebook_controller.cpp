@@ -470,6 +470,27 @@ TEST(EbookController, IllegalStoredCandidatesAreReportedOnceAndNoneIsSkipped) {
   }
 }
 
+TEST(EbookController, PastedAnalysisLeadsTheCommentAndIsStoredAtTheWriteBack) {
+  ControllerRig rig;
+  ASSERT_TRUE(rig.Open());
+  rig.c->CommentEdited("Main line");
+  ASSERT_TRUE(rig.c->CanPasteEngineAnalysis());
+  rig.c->PasteEngineAnalysis("pv 1.e4 e5 +34 corvane 1,234", 34);
+  EXPECT_EQ(rig.c->CommentText(), "pv 1.e4 e5 +34 corvane 1,234\nMain line");
+  EXPECT_EQ(rig.c->AssessmentText(), "+34");
+  // Without a score the assessment stays.
+  rig.c->PasteEngineAnalysis("pv 1.d4 corvane", std::nullopt);
+  EXPECT_EQ(rig.c->AssessmentText(), "+34");
+  EXPECT_TRUE(rig.c->BookNeedsUpdated());
+  EXPECT_TRUE(ReadRecord(rig.file, InitialBoard()).fComments.empty());
+  Play(*rig.c, {"e4"});  // leaving writes
+  const TPositionInformation start = ReadRecord(rig.file, InitialBoard());
+  EXPECT_EQ(start.NumericAssessment, 34);
+  EXPECT_EQ(start.fComments,
+            (std::vector<std::string>{"pv 1.d4 corvane", "pv 1.e4 e5 +34 corvane 1,234",
+                                      "Main line"}));
+}
+
 TEST(EbookController, ReadOnlyEbooksNeverWrite) {
   ControllerRig rig;
   ASSERT_TRUE(rig.Open());
@@ -482,7 +503,9 @@ TEST(EbookController, ReadOnlyEbooksNeverWrite) {
                     +[](TEbookController& c) { c.MoveCandidateUp(); },
                     +[](TEbookController& c) { c.AddMovesThatTranspose(); },
                     +[](TEbookController& c) { c.AskToEditPositionName(); },
-                    +[](TEbookController& c) { c.AskToSetupPosition(); }}) {
+                    +[](TEbookController& c) { c.AskToSetupPosition(); },
+                    +[](TEbookController& c) { EXPECT_FALSE(c.CanPasteEngineAnalysis()); },
+                    +[](TEbookController& c) { c.PasteEngineAnalysis("pv 1.e4 +20 x", 20); }}) {
     rig.prompts.Expect("message", kReadOnlyMessage);
     edit(*rig.c);
   }
@@ -493,6 +516,7 @@ TEST(EbookController, ReadOnlyEbooksNeverWrite) {
   rig.c->Close();
   EXPECT_EQ(StoredCandidates(rig.file, InitialBoard()), std::vector<std::string>{"e2e4"});
   EXPECT_TRUE(ReadRecord(rig.file, InitialBoard()).fComments.empty());
+  EXPECT_EQ(ReadRecord(rig.file, InitialBoard()).NumericAssessment, kNoNumericAssessment);
 }
 
 TEST(EbookController, AMissingSuccessorIsReportedAndADamagedStartRefusesToOpen) {

@@ -172,6 +172,45 @@ TEST(Preferences, FactoryDefaultsHoldTheTellingValues) {
   EXPECT_TRUE(ResetOutOfRangePreferences(p, f).empty());
 }
 
+TEST(Preferences, TheFirstStartNamesStockfishAndTheShippedCorvane) {
+  TempDir dir;
+  const fs::path program = dir / "program";
+  const fs::path systemStockfish = dir / "usr/games/stockfish";
+  const std::string ownStockfish = (program / "Engines/Stockfish/stockfish").string();
+  const std::string shipped = (program / "Engines/corvane/corvane").string();
+  const std::string beside = (program / "corvane").string();
+  const std::string system = systemStockfish.string();
+  struct Case {
+    std::vector<std::string> present;
+    std::string uci, uciNickname, other;
+  };
+  const Case cases[] = {
+      {{}, ownStockfish, "Stockfish 12 64bit", shipped},
+      {{system, shipped}, system, "Stockfish 12 64bit", shipped},
+      {{ownStockfish, system, beside}, ownStockfish, "Stockfish 12 64bit", beside},
+      // Without stockfish the shipped engine is the UCI engine too.
+      {{shipped}, shipped, "corvane", shipped},
+      {{beside}, beside, "corvane", beside},
+      {{shipped, beside}, shipped, "corvane", shipped},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(program);
+    fs::remove_all(dir / "usr");
+    std::string present;
+    for (const std::string& file : c.present) {
+      present += file + " ";
+      fs::create_directories(fs::path(file).parent_path());
+      WriteFile(file, "#!/bin/sh\n");
+    }
+    const TDefaultEngines d = DefaultEngines(program, {dir / "usr/bin/stockfish", systemStockfish});
+    SCOPED_TRACE(present);
+    EXPECT_EQ(d.UCIFileName, c.uci);
+    EXPECT_EQ(d.UCINickname, c.uciNickname);
+    EXPECT_EQ(d.OtherFileName, c.other);
+    EXPECT_EQ(d.OtherNickname, "corvane");
+  }
+}
+
 TEST(Preferences, FirstStartCreatesTheDataFoldersAndSaysSo) {
   TTestHome home;
   TProgramFolders folders = home.Folders();
