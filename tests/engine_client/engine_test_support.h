@@ -24,6 +24,17 @@ inline std::string EngineFixture(const std::string& name) {
   return Fixture("engines/" + name).string();
 }
 
+// The corvane executable when the build has one (the test target defines
+// TAV_CORVANE_PATH); "" while it does not exist yet. Under CI a missing
+// executable of an existing target is a failure.
+inline std::string CorvanePath() {
+#ifdef TAV_CORVANE_PATH
+  if (std::filesystem::exists(TAV_CORVANE_PATH)) return TAV_CORVANE_PATH;
+  if (UnderCI()) ADD_FAILURE() << "corvane is part of the build but was not built";
+#endif
+  return "";
+}
+
 // Polls the condition until it holds or the time-out passes (a failure guard
 // only; nothing is measured).
 template <class Condition>

@@ -13,16 +13,6 @@ const std::string kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -
 const std::string kSicilian = "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -";
 const std::string kAfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -";
 
-// The corvane executable when the build has one; "" while it does not exist
-// yet. Under CI a missing executable of an existing target is a failure.
-std::string CorvanePath() {
-#ifdef TAV_CORVANE_PATH
-  if (std::filesystem::exists(TAV_CORVANE_PATH)) return TAV_CORVANE_PATH;
-  if (UnderCI()) ADD_FAILURE() << "corvane is part of the build but was not built";
-#endif
-  return "";
-}
-
 // Every move of the line is legal, played from the position in turn.
 bool LineIsLegal(const std::string& epd, const std::string& bestLine) {
   ChessBoardType board;

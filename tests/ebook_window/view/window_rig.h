@@ -24,8 +24,17 @@ class FakeWindowHost : public TEbookWindowHost {
     if (focused == w) focused = nullptr;
   }
   void RemoveEbookWindowFromListByWindow(TEbookWindow* w) override { removed.push_back(w); }
+  TChessEngineController* ChessEngine() override {
+    return engine ? engine->ChessEngine() : nullptr;
+  }
+  bool StartChessEngine() override { return engine && engine->StartChessEngine(); }
+  void StopChessEngine() override {
+    if (engine) engine->StopChessEngine();
+  }
 
   FakeHost others;
+  // The program's engine, when the test has one.
+  TEngineHost* engine = nullptr;
   TEbookWindow* focused = nullptr;
   std::vector<TEbookWindow*> removed;
 };
