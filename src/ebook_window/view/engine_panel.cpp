@@ -1,13 +1,14 @@
 #include "ebook_window/view/engine_panel.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,16 +26,28 @@ QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-QPlainTextEdit* VariationBox(QWidget* parent, int pixelSize, const QString& tip) {
+// A read-only box of variations in figurines. With `rows` it shows that many
+// unwrapped lines and no more, so that it never takes the principal
+// variation's room; without, it wraps and takes what room there is.
+QPlainTextEdit* VariationBox(QWidget* parent, int pixelSize, const QString& tip, int rows = 0) {
   auto* box = new QPlainTextEdit(parent);
   box->setReadOnly(true);
   box->setToolTip(tip);
-  box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   box->setFocusPolicy(Qt::ClickFocus);
   QFont font(kFigurineFamily);
   font.setPixelSize(pixelSize);
   box->setFont(font);
-  box->setMinimumHeight(pixelSize + 10);
+  const int line = QFontMetrics(font).lineSpacing();
+  const int frame = 2 * box->frameWidth() + 2 * int(box->document()->documentMargin());
+  if (rows > 0) {
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setFixedHeight(rows * line + frame);
+  } else {
+    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box->setMinimumHeight(line + frame);
+  }
   return box;
 }
 
@@ -76,10 +89,9 @@ void TEnginePanel::SetSettings(const TEngineDisplaySettings& settings,
 
 QWidget* TEnginePanel::BuildControls() {
   auto* panel = new QWidget(fSplitter);
-  auto* grid = new QGridLayout(panel);
-  grid->setContentsMargins(2, 0, 2, 0);
-  grid->setHorizontalSpacing(6);
-  grid->setVerticalSpacing(3);
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(2, 0, 2, 0);
+  column->setSpacing(3);
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(4);
@@ -106,29 +118,31 @@ QWidget* TEnginePanel::BuildControls() {
   connect(fPlayLine, &QToolButton::clicked, this,
           [this] { fRun([this] { fController->PlayBestLine(); }); });
   buttons->addStretch();
-  grid->addLayout(buttons, 0, 0, 1, 4);
+  column->addLayout(buttons);
 
+  auto* score = new QHBoxLayout;
+  score->setSpacing(4);
   fNickname = new QLineEdit(panel);
   fNickname->setReadOnly(true);
   fNickname->setFocusPolicy(Qt::NoFocus);
-  fNickname->setToolTip("Engine");
-  fNickname->setMaximumWidth(130);
-  grid->addWidget(fNickname, 1, 0);
+  fNickname->setMinimumWidth(60);
+  score->addWidget(fNickname, 1);
   fScore = new QLabel(panel);
   fScore->setToolTip("Score in hundredths of a pawn, White's view");
   QFont bold = fScore->font();
   bold.setBold(true);
   bold.setPixelSize(16);
   fScore->setFont(bold);
-  fScore->setMinimumWidth(48);
+  fScore->setMinimumWidth(44);
   fScore->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  grid->addWidget(fScore, 1, 1);
+  score->addWidget(fScore);
   fGlyph = new TRateGlyphLabel(panel);
-  grid->addWidget(fGlyph, 1, 2);
+  score->addWidget(fGlyph);
   fMate = new QLabel(panel);
   fMate->setFont(bold);
   fMate->setToolTip("Moves to mate");
-  grid->addWidget(fMate, 1, 3);
+  score->addWidget(fMate);
+  column->addLayout(score);
 
   auto* numbers = new QHBoxLayout;
   numbers->setSpacing(6);
@@ -141,7 +155,7 @@ QWidget* TEnginePanel::BuildControls() {
   fSpeed->setToolTip("Speed: thousands of nodes a second");
   for (QLabel* l : {fDepthCaption, fDepth, fNodes, fSpeed}) numbers->addWidget(l);
   numbers->addStretch();
-  grid->addLayout(numbers, 2, 0, 1, 4);
+  column->addLayout(numbers);
 
   fCredit = new QLabel(panel);
   fCredit->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -149,9 +163,8 @@ QWidget* TEnginePanel::BuildControls() {
   small.setPixelSize(11);
   fCredit->setFont(small);
   fCredit->setForegroundRole(QPalette::PlaceholderText);
-  grid->addWidget(fCredit, 3, 0, 1, 4);
-  grid->setColumnStretch(3, 1);
-  grid->setRowStretch(4, 1);
+  column->addWidget(fCredit);
+  column->addStretch();
   return panel;
 }
 
@@ -161,11 +174,11 @@ QWidget* TEnginePanel::BuildVariations() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
   fPrincipal = VariationBox(panel, 16, "The engine's line");
-  fOtherLines = VariationBox(panel, 13, "The engine's next best lines");
-  fPrevious = VariationBox(panel, 14, "The line before the engine changed its mind");
-  column->addWidget(fPrincipal, 3);
-  column->addWidget(fOtherLines, 2);
-  column->addWidget(fPrevious, 2);
+  fOtherLines = VariationBox(panel, 13, "The engine's next best lines", kMaxShownEngineLines - 1);
+  fPrevious = VariationBox(panel, 14, "The line before the engine changed its mind", 1);
+  column->addWidget(fPrincipal, 1);
+  column->addWidget(fOtherLines);
+  column->addWidget(fPrevious);
   return panel;
 }
 
@@ -202,7 +215,11 @@ void TEnginePanel::ShowAnalysis(const TEngineDisplay& d) {
   fSpeed->setText(Q(d.SpeedText));
   fCredit->setText(Q(d.Credit));
   fCredit->setToolTip(fCredit->text());
-  if (fNickname->isVisibleTo(this)) fNickname->setText(Q(d.Nickname));
+  if (fNickname->isVisibleTo(this) && fNickname->text() != Q(d.Nickname)) {
+    fNickname->setText(Q(d.Nickname));
+    fNickname->setToolTip(fNickname->text());
+    fNickname->setCursorPosition(0);
+  }
   SetVariation(fPrincipal, d.PrincipalVariation);
   std::string others;
   for (const std::string& line : d.OtherLines) others += (others.empty() ? "" : "\n") + line;

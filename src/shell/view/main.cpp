@@ -6,21 +6,28 @@
 //                                       and ends
 //   tavolin --startup-time ...          prints the milliseconds from the start
 //                                       of the process to the drawn main window
+//   tavolin --start-engine ...          presses "Start Engine" in the active
+//                                       ebook window once the start-up is over
+//                                       (a screenshot then waits two seconds
+//                                       for the analysis)
 #include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 
 #include "core/errors.h"
+#include "ebook_window/view/ebook_window.h"
 #include "shell/hand_over.h"
 #include "shell/program_info.h"
 #include "shell/view/ebook_windows.h"
@@ -36,10 +43,12 @@ struct TOptions {
   std::vector<std::string> files;
   QString screenshot;
   bool startupTime = false;
+  bool startEngine = false;
 };
 
 void PrintUsage(std::ostream& out) {
-  out << "Usage: tavolin [--screenshot <file.png>] [--startup-time] [ebook files...]\n";
+  out << "Usage: tavolin [--screenshot <file.png>] [--startup-time] [--start-engine] [ebook "
+         "files...]\n";
 }
 
 // Returns the exit status for bad options, or -1 to go on.
@@ -55,6 +64,8 @@ int ParseOptions(const QStringList& arguments, TOptions& options) {
       options.screenshot = arguments[++i];
     } else if (a == "--startup-time") {
       options.startupTime = true;
+    } else if (a == "--start-engine") {
+      options.startEngine = true;
     } else if (a == "--help") {
       PrintUsage(std::cout);
       return 0;
@@ -118,6 +129,8 @@ class TScreenshot : public QObject {
   bool Taken() const { return fTaken; }
   int Status() const { return fStatus; }
   void Watch(TTAVMainForm* form) { fForm = form; }
+  // Something else to wait for before the picture.
+  void WaitFor(std::function<bool()> ready) { fReady = std::move(ready); }
 
  private:
   void Poll() {
@@ -125,7 +138,7 @@ class TScreenshot : public QObject {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal->isVisible()) {
       if (++fSteadyPolls >= 3) target = modal;
-    } else if (fForm && fForm->isVisible() && fForm->StartupTasksDone()) {
+    } else if (fForm && fForm->isVisible() && fForm->StartupTasksDone() && (!fReady || fReady())) {
       if (++fSteadyPolls >= 3) target = QApplication::activeWindow();
       if (fSteadyPolls >= 3 && !target) target = fForm;
     } else {
@@ -156,11 +169,40 @@ class TScreenshot : public QObject {
   QString fPath;
   TQtPrompts& fPrompts;
   TTAVMainForm* fForm = nullptr;
+  std::function<bool()> fReady;
   QTimer fTimer;
   QElapsedTimer fClock;
   int fSteadyPolls = 0;
   bool fTaken = false;
   int fStatus = 1;
+};
+
+// --start-engine: once the start-up is over, "Start Engine" in the active
+// ebook window (else the first one shown); ready two seconds later.
+class TEngineStart : public QObject {
+ public:
+  explicit TEngineStart(TTAVMainForm& form) : fForm(form) {
+    connect(&fTimer, &QTimer::timeout, this, [this] { Poll(); });
+    fTimer.start(100);
+  }
+  bool Ready() const { return fDone && fSince.elapsed() >= 2000; }
+
+ private:
+  void Poll() {
+    if (!fForm.StartupTasksDone()) return;
+    fTimer.stop();
+    auto* window = qobject_cast<TEbookWindow*>(QApplication::activeWindow());
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* e = qobject_cast<TEbookWindow*>(w); !window && e && e->isVisible()) window = e;
+    if (window) window->EnginePanel()->StartButton()->click();
+    fDone = true;
+    fSince.start();
+  }
+
+  TTAVMainForm& fForm;
+  QTimer fTimer;
+  QElapsedTimer fSince;
+  bool fDone = false;
 };
 
 // The splash window stands for 1500 ms, or until a dialog needs the screen;
@@ -278,6 +320,11 @@ int Run(int argc, char** argv) {
   screenshot.Watch(&form);
   std::unique_ptr<TFirstPaintWatch> paintWatch;
   if (options.startupTime) paintWatch = std::make_unique<TFirstPaintWatch>(&form);
+  std::unique_ptr<TEngineStart> engineStart;
+  if (options.startEngine) {
+    engineStart = std::make_unique<TEngineStart>(form);
+    screenshot.WaitFor([&engineStart] { return engineStart->Ready(); });
+  }
   QObject::connect(&form, &TTAVMainForm::Closed, &app, &QApplication::quit);
 
   try {
