@@ -1,9 +1,12 @@
 // The program with its real ebook windows, headless: one window per ebook
-// file whichever way it is opened, and a repertoire that is there again
-// after the program ended and started anew.
+// file whichever way it is opened, a repertoire that is there again after
+// the program ended and started anew, and the engine a first start names.
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
+#include "../../engine_client/engine_test_support.h"
 #include "../shell_support.h"
 #include "ebook_window/view/ebook_window.h"
 #include "shell/view/ebook_windows.h"
@@ -108,6 +111,50 @@ TEST_F(TEbookWindowsTest, OneWindowPerFileAndTheRepertoireComesBack) {
   EXPECT_EQ(c.NumberOfPliesPlayed(), 3);
   EXPECT_EQ(c.Line().Notation(3), "Nf3");
   second.close();
+}
+
+TEST_F(TEbookWindowsTest, AFirstStartAnalysesWithTheEngineItNamesAndEndsItWithTheProgram) {
+  // The program's folder holds the shipped engine, as the build leaves it.
+  const fs::path shipped = home.Root() / "program/Engines/corvane/corvane";
+  fs::create_directories(shipped.parent_path());
+  fs::copy_file(fs::path(BinaryDir()) / "src/shell/view/Engines/corvane/corvane", shipped);
+  const std::string stockfish = FindTool("stockfish");
+
+  for (const bool other : {false, true}) {
+    TTAVMainForm& form = Start();
+    form.RunStartupTasks();
+    TProgramPreferencesRecord& p = *preferences;
+    EXPECT_EQ(p.ChessEngineWinboardFileName, shipped.string());
+    EXPECT_EQ(p.ChessEngineNicknameWinboard, "corvane");
+    // Stockfish where the machine has it, else corvane.
+    if (stockfish.empty()) {
+      EXPECT_EQ(p.ChessEngineUCIFileName, shipped.string());
+      EXPECT_EQ(p.ChessEngineNicknameUCI, "corvane");
+    } else {
+      EXPECT_EQ(fs::canonical(p.ChessEngineUCIFileName), fs::canonical(stockfish));
+    }
+    if (other) p.ChessEngineKind = prefs::kChessEngineWinboard;
+
+    dialogs.Answer(Data() + "Ebooks/Analysed");
+    form.Command("New Ebook...")->trigger();
+    ASSERT_EQ(Shown().size(), 1u);
+    TEbookWindow* window = Shown()[0];
+    window->EnginePanel()->StartButton()->click();
+    TChessEngineController* engine = form.Controller().ChessEngine();
+    ASSERT_TRUE(engine->Connected());
+    ASSERT_TRUE(WaitUntil([&] {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      return window->EnginePanel()->PrincipalBox()->toPlainText().startsWith("1.");
+    }));
+    if (other) EXPECT_EQ(engine->GetEngineFileName(), shipped.string());
+    const pid_t pid = engine->GetEngineProcessId();
+    // Closing the program with the engine running leaves no engine behind.
+    form.close();
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_TRUE(NoEngineLeft(pid));
+    fs::remove(Data() + "Ebooks/Analysed.4MD");
+    fs::remove(home.Folders().PreferencesFile());
+  }
 }
 
 }  // namespace
