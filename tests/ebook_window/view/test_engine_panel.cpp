@@ -173,6 +173,8 @@ TEST_P(EngineWindow, ASecondWindowTakesTheEngineOver) {
   EXPECT_EQ(engine.engine.GetAnalysis().EPD, GetEPDString(b.C().CurrentBoard()));
 
   // Activation of the window that uses the engine sends its position again.
+  b.w->activateWindow();
+  ASSERT_TRUE(Until([&] { return b.w->isActiveWindow(); }));
   engine.engine.StopAnalyzing();
   a.w->activateWindow();
   ASSERT_TRUE(Until([&] { return a.w->isActiveWindow(); }));
