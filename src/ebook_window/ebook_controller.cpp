@@ -925,8 +925,7 @@ bool TEbookController::CanPasteEngineAnalysis() {
   return !RefuseReadOnly();
 }
 
-void TEbookController::PasteEngineAnalysis(const std::string& line,
-                                           std::optional<int> assessment) {
+void TEbookController::PasteEngineAnalysis(const std::string& line, std::optional<int> assessment) {
   if (RefuseReadOnly()) return;
   TPositionInformation& p = fPositionInformation;
   if (assessment) p.NumericAssessment = std::clamp(*assessment, -32767, 32767);

@@ -32,11 +32,11 @@ struct TEngineDisplay {
   int Score = kNoEngineScore;
   // nullopt: the score label keeps the text it has.
   std::optional<std::string> ScoreText = "";
-  std::string MateText;          // "#3" when White mates, "-#2" when Black does
+  std::string MateText;               // "#3" when White mates, "-#2" when Black does
   InformantRateType Glyph = kNoRate;  // kNoRate: no glyph
-  std::string DepthText;         // "18", with the selective depth "18/24"
-  std::string SpeedText;         // "1,234 kN/s"
-  std::string NodesText;         // "999,999", "1M"
+  std::string DepthText;              // "18", with the selective depth "18/24"
+  std::string SpeedText;              // "1,234 kN/s"
+  std::string NodesText;              // "999,999", "1M"
   std::int64_t Nodes = 0;
   std::string Nickname;
   std::string Credit;

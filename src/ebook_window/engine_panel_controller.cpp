@@ -52,8 +52,7 @@ void TEnginePanelController::StartChessEngineConversation() {
 
 void TEnginePanelController::PauseChessEngineConversation() {
   StopChessEngineConversation();
-  if (TChessEngineController* engine = fHost.ChessEngine())
-    engine->StopTalkingWithThisWindow(this);
+  if (TChessEngineController* engine = fHost.ChessEngine()) engine->StopTalkingWithThisWindow(this);
 }
 
 void TEnginePanelController::StopChessEngineConversation() {

@@ -53,8 +53,8 @@ struct TEngineAnalysis {
   // Lines 2 and 3 of a MultiPV search, in multipv order (an entry the
   // engine has not sent yet has an empty variation).
   std::vector<TEngineVariation> OtherLines;
-  std::string EPD;                 // position under analysis, "" when none
-  std::string Copyright = "???";   // from "id author"
+  std::string EPD;                // position under analysis, "" when none
+  std::string Copyright = "???";  // from "id author"
   std::string EngineNickname = "???";
   std::string EngineFileName;
   std::uint64_t Version = 0;  // changes whenever a value above changes

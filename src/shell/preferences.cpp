@@ -1,7 +1,7 @@
 #include "shell/preferences.h"
 
-#include <optional>
 #include <limits>
+#include <optional>
 
 #include "core/errors.h"
 #include "core/utils.h"

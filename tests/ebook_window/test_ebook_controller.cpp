@@ -486,9 +486,8 @@ TEST(EbookController, PastedAnalysisLeadsTheCommentAndIsStoredAtTheWriteBack) {
   Play(*rig.c, {"e4"});  // leaving writes
   const TPositionInformation start = ReadRecord(rig.file, InitialBoard());
   EXPECT_EQ(start.NumericAssessment, 34);
-  EXPECT_EQ(start.fComments,
-            (std::vector<std::string>{"pv 1.d4 corvane", "pv 1.e4 e5 +34 corvane 1,234",
-                                      "Main line"}));
+  EXPECT_EQ(start.fComments, (std::vector<std::string>{
+                                 "pv 1.d4 corvane", "pv 1.e4 e5 +34 corvane 1,234", "Main line"}));
 }
 
 TEST(EbookController, ReadOnlyEbooksNeverWrite) {

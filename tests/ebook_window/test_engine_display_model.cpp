@@ -26,10 +26,10 @@ TEST(EngineDisplayModel, TheRateGlyphFollowsTheThreeThresholds) {
     int score;
     const char* glyph;
   } defaults[] = {
-      {0, "l"},       {33, "l"},       {-33, "l"},     {34, "k"},   {-34, "o"},
-      {66, "k"},      {67, "j"},       {-66, "o"},     {-67, "p"},  {132, "j"},
-      {133, "i"},     {-132, "p"},     {-133, "q"},    {9999, "i"}, {-9999, "q"},
-      {kNoEngineScore, ""},
+      {0, "l"},    {33, "l"},   {-33, "l"},   {34, "k"},
+      {-34, "o"},  {66, "k"},   {67, "j"},    {-66, "o"},
+      {-67, "p"},  {132, "j"},  {133, "i"},   {-132, "p"},
+      {-133, "q"}, {9999, "i"}, {-9999, "q"}, {kNoEngineScore, ""},
   };
   for (const auto& c : defaults)
     EXPECT_EQ(Letter(EngineScoreRate(c.score, {})), c.glyph) << c.score;
@@ -39,8 +39,7 @@ TEST(EngineDisplayModel, TheRateGlyphFollowsTheThreeThresholds) {
     int score;
     const char* glyph;
   } custom[] = {{9, "l"}, {10, "k"}, {20, "j"}, {30, "i"}, {-10, "o"}, {-20, "p"}, {-30, "q"}};
-  for (const auto& c : custom)
-    EXPECT_EQ(Letter(EngineScoreRate(c.score, own)), c.glyph) << c.score;
+  for (const auto& c : custom) EXPECT_EQ(Letter(EngineScoreRate(c.score, own)), c.glyph) << c.score;
 }
 
 TEST(EngineDisplayModel, ScoreAndNodeTexts) {
@@ -48,9 +47,14 @@ TEST(EngineDisplayModel, ScoreAndNodeTexts) {
     int score;
     std::optional<std::string> text;
   } scores[] = {
-      {0, "0"},           {34, "+34"},         {-120, "-120"},
-      {9999, "+9999"},    {-9999, "-9999"},    {10000, std::nullopt},
-      {-10000, std::nullopt}, {kNoEngineScore, std::nullopt},
+      {0, "0"},
+      {34, "+34"},
+      {-120, "-120"},
+      {9999, "+9999"},
+      {-9999, "-9999"},
+      {10000, std::nullopt},
+      {-10000, std::nullopt},
+      {kNoEngineScore, std::nullopt},
   };
   for (const auto& c : scores) EXPECT_EQ(EngineScoreText(c.score), c.text) << c.score;
 
@@ -58,13 +62,8 @@ TEST(EngineDisplayModel, ScoreAndNodeTexts) {
     std::int64_t nodes;
     const char* text;
   } nodes[] = {
-      {0, "0"},
-      {999, "999"},
-      {999999, "999,999"},
-      {1000000, "1,000,000"},
-      {1000001, "1M"},
-      {1234567, "1M"},
-      {2500000000LL, "2,500M"},
+      {0, "0"},        {999, "999"},    {999999, "999,999"},      {1000000, "1,000,000"},
+      {1000001, "1M"}, {1234567, "1M"}, {2500000000LL, "2,500M"},
   };
   for (const auto& c : nodes) EXPECT_EQ(EngineNodeCountText(c.nodes), c.text) << c.nodes;
 }
@@ -223,7 +222,13 @@ TEST(EngineDisplayModel, TheBestLineIsPlayedWordByWord) {
       {"exd8=Q+abcdef Nf3", {"exd8=Q+abc", "Nf3"}},
       {tail, {"aaaaaaaaaa", "Nf"}},
       // Characters, not bytes: figurine-free letters of other alphabets.
-      {"\xD0\x9A" "e2 \xD0\x9F" "e4", {"\xD0\x9A" "e2", "\xD0\x9F" "e4"}},
+      {"\xD0\x9A"
+       "e2 \xD0\x9F"
+       "e4",
+       {"\xD0\x9A"
+        "e2",
+        "\xD0\x9F"
+        "e4"}},
   };
   for (const auto& c : cases) EXPECT_EQ(SplitBestLine(c.line), c.words) << c.line;
 }

@@ -300,13 +300,13 @@ TEST_F(Session, FurtherMultiPvLinesAreKeptBesideTheFirst) {
   EXPECT_EQ(A().MultiPv, 1);
   EXPECT_EQ(A().MultiPvLines, 4);
   // Lines 2 and 3 from White's side; a fourth is not kept.
-  EXPECT_EQ(A().OtherLines, (V{{-10, kNoMovesUntilMate, "1...c5 2.Nf3 Nc6"},
-                               {kWhiteMatesScore, 2, "1...Nf6"}}));
+  EXPECT_EQ(A().OtherLines,
+            (V{{-10, kNoMovesUntilMate, "1...c5 2.Nf3 Nc6"}, {kWhiteMatesScore, 2, "1...Nf6"}}));
   // A line from another position is not taken; a deeper one replaces its line.
   Line("info depth 9 multipv 2 score cp 15 pv e2e4");
   Line("info depth 9 multipv 3 score cp 40 nodes 200 pv b8c6");
-  EXPECT_EQ(A().OtherLines, (V{{-10, kNoMovesUntilMate, "1...c5 2.Nf3 Nc6"},
-                               {-40, kNoMovesUntilMate, "1...Nc6"}}));
+  EXPECT_EQ(A().OtherLines,
+            (V{{-10, kNoMovesUntilMate, "1...c5 2.Nf3 Nc6"}, {-40, kNoMovesUntilMate, "1...Nc6"}}));
   // A new position starts without them.
   Analyse(kStart);
   EXPECT_TRUE(A().OtherLines.empty());

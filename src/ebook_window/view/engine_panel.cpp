@@ -1,7 +1,7 @@
 #include "ebook_window/view/engine_panel.h"
 
-#include <QHBoxLayout>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -59,7 +59,8 @@ TEnginePanel::TEnginePanel(TEngineHost& host, TEnginePanelClient& client, Prompt
   TEnginePanelView& view = *this;
   fController = std::make_unique<TEnginePanelController>(host, client, view, prompts, clipboard);
   fRefreshTimer.setInterval(kRefreshMs);
-  connect(&fRefreshTimer, &QTimer::timeout, this, [this] { fRun([this] { fController->Refresh(); }); });
+  connect(&fRefreshTimer, &QTimer::timeout, this,
+          [this] { fRun([this] { fController->Refresh(); }); });
 
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);

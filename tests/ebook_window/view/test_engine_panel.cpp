@@ -51,8 +51,8 @@ class EngineWindow : public ::testing::TestWithParam<const char*> {
   }
 };
 
-#define TAV_ENGINE_OR_SKIP(host)                                      \
-  const std::string enginePath = EnginePath();                        \
+#define TAV_ENGINE_OR_SKIP(host)                                       \
+  const std::string enginePath = EnginePath();                         \
   if (enginePath.empty()) GTEST_SKIP() << GetParam() << " is missing"; \
   TestEngineHost host(enginePath, GetParam())
 
@@ -130,8 +130,7 @@ TEST_P(EngineWindow, AnalysesPlaysPastesAndEndsWithTheWindow) {
   rig.Menu("Back One Ply");
   const TPositionInformation stored = ReadRecord(rig.file, pasted);
   EXPECT_EQ(stored.NumericAssessment, assessment);
-  EXPECT_EQ(stored.fComments,
-            (std::vector<std::string>{comment[0].toStdString(), "My notes"}));
+  EXPECT_EQ(stored.fComments, (std::vector<std::string>{comment[0].toStdString(), "My notes"}));
 
   // Pause: the engine stays, idle.
   panel.PauseButton()->click();
