@@ -172,11 +172,15 @@ TEST_P(EngineWindow, ASecondWindowTakesTheEngineOver) {
   EXPECT_EQ(engine.engine.GetAnalysis().EPD, GetEPDString(b.C().CurrentBoard()));
 
   // Activation of the window that uses the engine sends its position again.
+  // (An activation also refreshes the window, whose delayed refresh sends
+  // the position once more: run it before the engine is stopped.)
   b.w->activateWindow();
   ASSERT_TRUE(Until([&] { return b.w->isActiveWindow(); }));
+  b.w->RunPendingTimers();
   engine.engine.StopAnalyzing();
   a.w->activateWindow();
   ASSERT_TRUE(Until([&] { return a.w->isActiveWindow(); }));
+  a.w->RunPendingTimers();
   EXPECT_FALSE(engine.engine.GetAnalysis().Analyzing);
   b.w->activateWindow();
   ASSERT_TRUE(Until([&] { return b.w->isActiveWindow(); }));

@@ -146,7 +146,9 @@ TEST_F(TEbookWindowsTest, AFirstStartAnalysesWithTheEngineItNamesAndEndsItWithTh
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       return window->EnginePanel()->PrincipalBox()->toPlainText().startsWith("1.");
     }));
-    if (other) EXPECT_EQ(engine->GetEngineFileName(), shipped.string());
+    if (other) {
+      EXPECT_EQ(engine->GetEngineFileName(), shipped.string());
+    }
     const pid_t pid = engine->GetEngineProcessId();
     // Closing the program with the engine running leaves no engine behind.
     form.close();
