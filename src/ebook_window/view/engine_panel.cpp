@@ -8,9 +8,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ebook_window/figurines.h"
 #include "ebook_window/view/rate_glyphs.h"
@@ -26,30 +29,64 @@ QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-// A read-only box of variations in figurines. With `rows` it shows that many
-// unwrapped lines and no more, so that it never takes the principal
-// variation's room; without, it wraps and takes what room there is.
-QPlainTextEdit* VariationBox(QWidget* parent, int pixelSize, const QString& tip, int rows = 0) {
-  auto* box = new QPlainTextEdit(parent);
-  box->setReadOnly(true);
-  box->setToolTip(tip);
-  box->setFocusPolicy(Qt::ClickFocus);
-  QFont font(kFigurineFamily);
-  font.setPixelSize(pixelSize);
-  box->setFont(font);
-  const int line = QFontMetrics(font).lineSpacing();
-  const int frame = 2 * box->frameWidth() + 2 * int(box->document()->documentMargin());
-  if (rows > 0) {
-    box->setLineWrapMode(QPlainTextEdit::NoWrap);
-    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    box->setFixedHeight(rows * line + frame);
-  } else {
-    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    box->setMinimumHeight(line + frame);
+// A read-only box of variations in figurines. With `rows` the box is as
+// high as its wrapped text, up to that many rows (then it scrolls), so that
+// it never takes the principal variation's room; without, it takes what
+// room there is.
+class TVariationBox : public QPlainTextEdit {
+ public:
+  TVariationBox(QWidget* parent, int pixelSize, const QString& tip, int rows)
+      : QPlainTextEdit(parent), fRows(rows) {
+    setReadOnly(true);
+    setToolTip(tip);
+    setFocusPolicy(Qt::ClickFocus);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QFont font(kFigurineFamily);
+    font.setPixelSize(pixelSize);
+    setFont(font);
+    setMinimumHeight(HeightFor(1));
+    if (fRows > 0) {
+      setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      setFixedHeight(HeightFor(1));
+    }
   }
-  return box;
-}
+  // Shows the text from its start.
+  void SetText(const QString& text) {
+    if (toPlainText() == text) return;
+    setPlainText(text);
+    FitRows();
+    verticalScrollBar()->setValue(0);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QPlainTextEdit::resizeEvent(event);
+    FitRows();
+  }
+
+ private:
+  int HeightFor(int rows) const {
+    return rows * fontMetrics().lineSpacing() + 2 * frameWidth() +
+           2 * int(document()->documentMargin());
+  }
+  // As many rows as the wrapped text needs, up to fRows; a longer text
+  // scrolls.
+  void FitRows() {
+    if (fRows <= 0) return;
+    const int margin = int(document()->documentMargin());
+    const int width = std::max(1, contentsRect().width() - 2 * margin);
+    const int textHeight =
+        fontMetrics()
+            .boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, toPlainText())
+            .height();
+    const int rows = std::max(1, textHeight / std::max(1, fontMetrics().lineSpacing()));
+    setVerticalScrollBarPolicy(rows > fRows ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const int height = HeightFor(std::min(rows, fRows));
+    if (this->height() != height) setFixedHeight(height);
+  }
+
+  int fRows;
+};
 
 }  // namespace
 
@@ -126,7 +163,6 @@ QWidget* TEnginePanel::BuildControls() {
   fNickname = new QLineEdit(panel);
   fNickname->setReadOnly(true);
   fNickname->setFocusPolicy(Qt::NoFocus);
-  fNickname->setMinimumWidth(60);
   score->addWidget(fNickname, 1);
   fScore = new QLabel(panel);
   fScore->setToolTip("Score in hundredths of a pawn, White's view");
@@ -159,7 +195,7 @@ QWidget* TEnginePanel::BuildControls() {
   column->addLayout(numbers);
 
   fCredit = new QLabel(panel);
-  fCredit->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  fCredit->setWordWrap(true);
   QFont small = fCredit->font();
   small.setPixelSize(11);
   fCredit->setFont(small);
@@ -174,9 +210,10 @@ QWidget* TEnginePanel::BuildVariations() {
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
-  fPrincipal = VariationBox(panel, 16, "The engine's line");
-  fOtherLines = VariationBox(panel, 13, "The engine's next best lines", kMaxShownEngineLines - 1);
-  fPrevious = VariationBox(panel, 14, "The line before the engine changed its mind", 1);
+  fPrincipal = new TVariationBox(panel, 16, "The engine's line", 0);
+  fOtherLines =
+      new TVariationBox(panel, 13, "The engine's next best lines", kMaxShownEngineLines - 1);
+  fPrevious = new TVariationBox(panel, 14, "The line before the engine changed its mind", 2);
   column->addWidget(fPrincipal, 1);
   column->addWidget(fOtherLines);
   column->addWidget(fPrevious);
@@ -184,10 +221,7 @@ QWidget* TEnginePanel::BuildVariations() {
 }
 
 void TEnginePanel::SetVariation(QPlainTextEdit* box, const std::string& text) {
-  const QString shown = Q(FigurineNotation(text, fLetters));
-  if (box->toPlainText() == shown) return;
-  box->setPlainText(shown);
-  box->verticalScrollBar()->setValue(0);
+  static_cast<TVariationBox*>(box)->SetText(Q(FigurineNotation(text, fLetters)));
 }
 
 // ---- TEnginePanelView ----------------------------------------------------------
@@ -216,10 +250,21 @@ void TEnginePanel::ShowAnalysis(const TEngineDisplay& d) {
   fSpeed->setText(Q(d.SpeedText));
   fCredit->setText(Q(d.Credit));
   fCredit->setToolTip(fCredit->text());
+  // The splitters size the panel by its minimum, which knows nothing of
+  // wrapped lines: the credit line asks for the rows it takes at its width.
+  fCredit->setMinimumHeight(d.Credit.empty() ? 0 : fCredit->heightForWidth(fCredit->width()));
   if (fNickname->isVisibleTo(this) && fNickname->text() != Q(d.Nickname)) {
     fNickname->setText(Q(d.Nickname));
     fNickname->setToolTip(fNickname->text());
     fNickname->setCursorPosition(0);
+    // The box is as wide as the name: the panel's half never hides a part of it.
+    QStyleOptionFrame option;
+    option.initFrom(fNickname);
+    const QSize text(fNickname->fontMetrics().horizontalAdvance(fNickname->text()) + 8,
+                     fNickname->fontMetrics().height());
+    fNickname->setMinimumWidth(fNickname->style()
+                                   ->sizeFromContents(QStyle::CT_LineEdit, &option, text, fNickname)
+                                   .width());
   }
   SetVariation(fPrincipal, d.PrincipalVariation);
   std::string others;
