@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QToolButton>
 
 #include "../../engine_client/engine_test_support.h"
@@ -211,6 +212,25 @@ TEST(EngineWindowWithoutEngine, PasteIsRefusedInAReadOnlyEbookAndWithoutAnEngine
   EXPECT_TRUE(rig.w->EnginePanel()->StartButton()->isVisible());
   EXPECT_EQ(rig.w->CommentEditor()->toPlainText(), "");
   EXPECT_EQ(rig.clipboard.text, "");
+}
+
+TEST(EngineWindowWithoutEngine, TheEbookKeepsTheSplitOfThePanel) {
+  WindowRig rig;
+  ASSERT_TRUE(rig.Open());
+  rig.w->resize(900, 640);
+  QSplitter& split = *rig.w->EnginePanel()->Splitter();
+  split.setSizes({300, 500});
+  const int right = split.sizes()[1];
+  rig.Close();
+  {
+    QuietPrompts quiet;
+    TBook45 book(quiet);
+    book.OpenDatabaseReadOnly(rig.file);
+    EXPECT_EQ(book.GetEbookPreferences().NormalEngineRightPanelWidth, right);
+    book.CloseDatabase();
+  }
+  ASSERT_TRUE(rig.Open(false));
+  EXPECT_EQ(rig.w->EnginePanel()->Splitter()->sizes()[1], right);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealEngines, EngineWindow, ::testing::Values("corvane", "stockfish"),
