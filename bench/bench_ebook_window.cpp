@@ -118,7 +118,7 @@ void BuildEbook(const std::string& file, std::size_t count, ChessBoardType& befo
   TBook45 book(prompts);
   book.CreateDatabase(file);
   book.OpenDatabase(file);
-  TBook45Batch batch(book, 5000);
+  TBook45Batch batch(book);
   std::mt19937 annotate(11);
   for (const auto& [key, e] : entries) {
     TPositionInformation info;
@@ -130,6 +130,7 @@ void BuildEbook(const std::string& file, std::size_t count, ChessBoardType& befo
     info.StaticInformantRate = info.BacksolvedInformantRate = InformantRateType(annotate() % 10);
     book.UpdateEverything(info);
   }
+  batch.End();
 }
 
 }  // namespace

@@ -117,12 +117,14 @@ int Run(const std::string& folder, int count) {
   TPositionInformation record;
   auto start = Clock::now();
   auto cpu = std::clock();
-  book.BeginBatch();
-  for (int i = 0; i < count; ++i) {
-    Fill(record, i);
-    book.UpdateEverything(record);
+  {
+    TBook45Batch batch(book);
+    for (int i = 0; i < count; ++i) {
+      Fill(record, i);
+      book.UpdateEverything(record);
+    }
+    batch.End();
   }
-  book.EndBatch();
   const double writeSeconds = Seconds(start), writeCpu = CpuSeconds(cpu);
   if (book.NumberOfPositions() != count) {
     std::cerr << "expected " << count << " positions, found " << book.NumberOfPositions() << "\n";
@@ -131,15 +133,17 @@ int Run(const std::string& folder, int count) {
 
   start = Clock::now();
   cpu = std::clock();
-  book.BeginBatch();
   TPositionInformation read;
   int candidates = 0;
-  for (int i = 0; i < count; ++i) {
-    read.Board = Board(i);
-    book.FillInEverything(read);
-    candidates += read.NumberOfCandidates;
+  {
+    TBook45Batch batch(book);
+    for (int i = 0; i < count; ++i) {
+      read.Board = Board(i);
+      book.FillInEverything(read);
+      candidates += read.NumberOfCandidates;
+    }
+    batch.End();
   }
-  book.EndBatch();
   const double readSeconds = Seconds(start), readCpu = CpuSeconds(cpu);
   if (candidates != 3 * count) {
     std::cerr << "read back " << candidates << " candidates\n";

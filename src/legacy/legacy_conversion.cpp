@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
+#include <optional>
 #include <utility>
 
 #include "core/errors.h"
@@ -98,28 +98,24 @@ class TCommittedBatch {
  public:
   TCommittedBatch(TBook45& book, std::int64_t& written, std::int64_t& lost, std::string& problem)
       : fBook(book), fWritten(written), fLost(lost), fProblem(problem) {}
-  void Begin() {
-    fBook.BeginBatch(std::numeric_limits<int>::max());
-    fOpen = true;
-  }
+  void Begin() { fBatch.emplace(fBook); }
   void Wrote() { ++fPending; }
   bool Full() const { return fPending >= TLegacyConversion::kPositionsPerCommit; }
   // Ends the batch. What it held counts as written when the commit
   // succeeds, as lost when a failed statement had already undone it or the
   // commit fails; false (with the reason kept) in the last case.
   bool Commit() {
-    if (!fOpen) return fProblem.empty();
-    fOpen = false;
+    if (!fBatch) return fProblem.empty();
     const std::int64_t pending = std::exchange(fPending, 0);
     try {
-      const bool alive = fBook.Connection().InTransaction();
-      fBook.EndBatch();
-      (alive ? fWritten : fLost) += pending;
+      const bool stored = fBatch->End();
+      fBatch.reset();
+      (stored ? fWritten : fLost) += pending;
       return true;
     } catch (const std::exception& e) {
+      fBatch.reset();  // the failed commit was rolled back
       fLost += pending;
       fProblem = e.what();
-      if (fBook.Connection().InTransaction()) fBook.Connection().Execute("ROLLBACK");
       return false;
     }
   }
@@ -130,7 +126,7 @@ class TCommittedBatch {
   std::int64_t& fLost;
   std::string& fProblem;
   std::int64_t fPending = 0;
-  bool fOpen = false;
+  std::optional<TBook45Batch> fBatch;
 };
 
 }  // namespace

@@ -21,9 +21,10 @@ constexpr std::size_t kMaxNameCharacters = 41;
 constexpr std::size_t kPlayerNameCharacters = 80;
 // Records kept in memory after they were written or read.
 constexpr std::size_t kCachedRecords = 32;
-// Records written between commits. Each commit writes every page changed
-// since the last one (and journals it first), so fewer commits write each
-// page less often; a commit still comes every few seconds of importing.
+// Records written between commits (taken between games). Each commit
+// writes every page changed since the last one (and journals it first), so
+// fewer commits write each page less often; a commit still comes every few
+// seconds of importing.
 constexpr int kWritesPerCommit = 250000;
 
 std::string Padded(int number, int minDigits) {
@@ -105,9 +106,7 @@ class TPGNImporter::Listener : public PGNMoveListener {
       // The bookmark line holds at most 500 plies; a later novelty keeps
       // the line found before it.
       if (ply <= kMaxPlies) {
-        fImporter.fHaveNoveltyLine = true;
-        fImporter.fBookmarkBoard = fReader.StartingBoard();
-        fImporter.fBookMarkMoves = fReader.MainLine();
+        fImporter.fNovelty = {true, fReader.StartingBoard(), fReader.MainLine()};
       }
     }
     if (info.NumberOfCandidates >= kMaxCandidates) {
@@ -134,6 +133,8 @@ class TPGNImporter::Listener : public PGNMoveListener {
       TPositionInformation& info = fImporter.Load(board);
       info.fComments.insert(info.fComments.end(), lines.begin(), lines.end());
       fImporter.Store(info);
+    } catch (const sql::SqliteError&) {
+      throw;  // the store failed, not the comment: the import ends
     } catch (const std::exception& e) {
       fImporter.CommentError(e);
     }
@@ -440,15 +441,16 @@ void TPGNImporter::WriteNoveltyBookmark() {
   } catch (const std::exception&) {
     fPrompts.Message("There was a problem deleting the bookmark.");
   }
+  const NoveltyLine& line = fCommitted.novelty;
   try {
-    for (std::size_t i = 0; i < fBookMarkMoves.size(); ++i) {
-      fBook.AddBookmarkPastMove(static_cast<int>(i) + 1, fBookMarkMoves[i]);
+    for (std::size_t i = 0; i < line.moves.size(); ++i) {
+      fBook.AddBookmarkPastMove(static_cast<int>(i) + 1, line.moves[i]);
     }
   } catch (const std::exception&) {
     fPrompts.Message("TEbookWindow.UpdateBookMark() Error adding past move.");
   }
   try {
-    fBook.AddBookmarkPosition(fBookmarkBoard);
+    fBook.AddBookmarkPosition(line.board);
   } catch (const std::exception&) {
     fPrompts.Message("TEbookWindow.UpdateBookMark() Error adding position.");
   }
@@ -458,9 +460,9 @@ void TPGNImporter::Execute() {
   const auto started = std::chrono::steady_clock::now();
   fSummary = TPGNImportSummary{};
   fSummary.FileName = fRequest.theFileName;
-  fHaveNoveltyLine = false;
-  fBookmarkBoard = InitialBoard();
-  fBookMarkMoves.clear();
+  fNovelty = NoveltyLine{false, InitialBoard(), {}};
+  fCommitted = Committed{0, 0, fNovelty};
+  fPositionsBefore = -1;
   fAskedForFENNamingInstructions = false;
   fAlreadyShowedExceptionErrorMessage = false;
   ClearCache();
@@ -470,11 +472,33 @@ void TPGNImporter::Execute() {
     fSummary.Error = e.what();
   }
   ClearCache();
+  // The batch is over: what the counts say now is what the ebook holds.
+  fSummary.GamesNotStored = fSummary.GamesImported - fCommitted.games;
+  fSummary.GamesImported = fCommitted.games;
+  fSummary.CandidatesAdded = fCommitted.candidates;
+  {
+    std::lock_guard<std::mutex> lock(fProgressMutex);
+    fLastProgress.GamesImported = fSummary.GamesImported;
+  }
+  if (fPositionsBefore >= 0) {
+    try {
+      fSummary.PositionsAdded = fBook.NumberOfPositions() - fPositionsBefore;
+    } catch (const std::exception&) {
+    }
+  }
   if (fRequest.SaveNoveltyBookmark) WriteNoveltyBookmark();
   fSummary.FinishedProperly = !fUserAskedToStop && fSummary.Error.empty();
   fSummary.ElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - started)
                            .count();
+}
+
+// Commits between games, so that a game is stored whole or not at all and
+// the counts of the last commit are the counts of what the ebook holds.
+void TPGNImporter::Commit(TBook45Batch& batch, bool goOn) {
+  if (!(goOn ? batch.Commit() : batch.End()))
+    throw EDatabaseProblem("The changes since the last commit were undone after an error.");
+  fCommitted = Committed{fSummary.GamesImported, fSummary.CandidatesAdded, fNovelty};
 }
 
 void TPGNImporter::Run() {
@@ -485,7 +509,6 @@ void TPGNImporter::Run() {
   struct Totals {
     TPGNImporter& importer;
     TPGNGameReader& reader;
-    std::int64_t positionsBefore;
     ~Totals() {
       TPGNImportSummary& s = importer.fSummary;
       TPGNScanner& scanner = reader.Scanner();
@@ -496,16 +519,16 @@ void TPGNImporter::Run() {
       s.LinesRead = scanner.LinesRead();
       s.BytesRead = scanner.Position();
       try {
-        s.PositionsAdded = importer.fBook.NumberOfPositions() - positionsBefore;
         importer.UpdateTheScreenCounters(&reader, nullptr);
       } catch (...) {
       }
     }
   };
   if (fSummary.FileSize == 0) return;
-  TBook45Batch batch(fBook, kWritesPerCommit);
-  Totals totals{*this, reader, fBook.NumberOfPositions()};
-  StartWrittenRows(totals.positionsBefore == 0, fSummary.FileSize);
+  fPositionsBefore = fBook.NumberOfPositions();
+  Totals totals{*this, reader};
+  TBook45Batch batch(fBook);
+  StartWrittenRows(fPositionsBefore == 0, fSummary.FileSize);
 
   while (!StopRequested() && reader.NextGame()) {
     const PGNGameHeader& header = reader.Header();
@@ -531,7 +554,9 @@ void TPGNImporter::Run() {
     Listener listener(*this, reader);
     reader.ReadMoves(listener);
     EndOfGame(reader);
+    if (batch.PendingWrites() >= kWritesPerCommit) Commit(batch, true);
   }
+  Commit(batch, false);
 }
 
 TPGNImporterThreaded::TPGNImporterThreaded(TBook45& book, Prompts& prompts, Progress& progress,

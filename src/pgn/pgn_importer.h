@@ -49,9 +49,13 @@ struct TPGNImportProgress {
   int Percent() const;
 };
 
+// The counts of stored work (games, positions, candidates) are counts of
+// what was committed to the ebook: after an error they leave out what the
+// error undid.
 struct TPGNImportSummary {
   std::string FileName;
   std::int64_t GamesImported = 0;    // games whose moves were read and stored
+  std::int64_t GamesNotStored = 0;   // read to their end, then undone by the error
   std::int64_t GamesFiltered = 0;    // not the player's games
   std::int64_t GamesWithBadFEN = 0;  // skipped: the FEN tag gave no playable position
   std::int64_t PositionsAdded = 0;
@@ -67,7 +71,7 @@ struct TPGNImportSummary {
   std::int64_t FileSize = 0;
   std::int64_t ElapsedMs = 0;
   bool FinishedProperly = false;  // ran to the end of the file without a stop or an error
-  std::string Error;              // the error that ended the import early, if any
+  std::string Error;              // the error that ended the import early (a failed commit too)
 
   // Everything that was skipped or repaired while reading.
   std::int64_t Errors() const {
@@ -94,8 +98,8 @@ class TPGNImporter {
   ~TPGNImporter();
 
   void SetStartingValues(const TPGNImportRequest& request, const TPGNImportOptions& options);
-  // Runs the whole import. Errors end it early and are kept in the summary;
-  // what was written before them stays.
+  // Runs the whole import, committing between games. Errors end it early
+  // and are kept in the summary; what was committed before them stays.
   void Execute();
   // Callable from any thread; honoured between games.
   void AskToStop() { fUserAskedToStop = true; }
@@ -111,6 +115,7 @@ class TPGNImporter {
   class Listener;
   struct CachedRecord;
   void Run();
+  void Commit(TBook45Batch& batch, bool goOn);
   bool StopRequested();
   bool PassesPlayerFilter(const PGNGameHeader& header) const;
   bool NameStartingPosition(const PGNGameHeader& header, const ChessBoardType& board);
@@ -143,9 +148,20 @@ class TPGNImporter {
 
   // The novelty line: from its game's first position through the last
   // novelty found in any game.
-  bool fHaveNoveltyLine = false;
-  ChessBoardType fBookmarkBoard;
-  std::vector<ChessMoveType> fBookMarkMoves;
+  struct NoveltyLine {
+    bool found = false;
+    ChessBoardType board;
+    std::vector<ChessMoveType> moves;
+  };
+  NoveltyLine fNovelty;
+  // What the last commit stored.
+  struct Committed {
+    std::int64_t games = 0;
+    std::int64_t candidates = 0;
+    NoveltyLine novelty;
+  };
+  Committed fCommitted;
+  std::int64_t fPositionsBefore = -1;
 
   std::vector<std::unique_ptr<CachedRecord>> fCache;
   // Per slot of fCache its board and its row (normalised board), side by

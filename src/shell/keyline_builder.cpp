@@ -124,6 +124,7 @@ TKeylineBuildSummary BuildKeylineEbook(const fs::path& ecoPgn, const fs::path& e
       info.OpeningCode = reader.Header().ECO;
       book.UpdateEverything(info);
     }
+    batch.End();  // throws when the commit fails: no half-made ebook takes the name
     summary.Lines = std::int64_t(lines.size());
     summary.Positions = book.NumberOfPositions();
   }

@@ -136,11 +136,8 @@ void ShowOnce(Prompts& prompts, sql::SqliteError& e) {
 TBook45::TBook45(Prompts& prompts) : fPrompts(&prompts) {}
 
 TBook45::~TBook45() {
+  EndBatch();
   try {
-    if (InBatch()) {
-      fBatchSize = 0;
-      if (fConnection.InTransaction()) fConnection.Execute("COMMIT");
-    }
     if (IsOpen() && !fSessionReadOnly) WriteEbookPreferences();
   } catch (...) {
   }
@@ -169,15 +166,10 @@ void TBook45::RequireWritable(const char* operation) const {
 }
 
 void TBook45::NoteWrite() {
-  if (!InBatch() || ++fBatchWrites < fBatchSize) return;
-  fBatchWrites = 0;
-  Shown([&] {
-    if (fConnection.InTransaction()) fConnection.Execute("COMMIT");
-    fConnection.Execute("BEGIN IMMEDIATE");
-  });
+  if (InBatch()) ++fBatchWrites;
 }
 
-void TBook45::BeginBatch(int writesPerCommit) {
+void TBook45::BeginBatch() {
   TAV_ASSERT(!InBatch(), "BeginBatch() a batch is already running.", kUnit);
   TAV_ASSERT(!fConnection.InTransaction(), "BeginBatch() a transaction is already open.", kUnit);
   Shown([&] {
@@ -196,30 +188,73 @@ void TBook45::BeginBatch(int writesPerCommit) {
     fConnection.Execute("PRAGMA cache_size=" + std::to_string(-kBatchCacheKiB));
     fConnection.Execute("PRAGMA cache_spill=" + std::to_string(spillPages));
     fConnection.Execute("PRAGMA mmap_size=" + std::to_string(kBatchMapBytes));
-    fConnection.Execute(fConnection.IsReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE");
+    fInBatch = true;
+    fBatchWrites = 0;
   });
-  fBatchSize = std::max(1, writesPerCommit);
-  fBatchWrites = 0;
+  try {
+    Shown([&] { fConnection.Execute(fConnection.IsReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE"); });
+  } catch (...) {
+    EndBatch();
+    throw;
+  }
 }
 
-void TBook45::EndBatch() {
+bool TBook45::CommitBatch(bool goOn) {
+  TAV_ASSERT(InBatch(), "CommitBatch() no batch is running.", kUnit);
+  // A failing statement may have made SQLite undo the whole transaction.
+  const bool stored = fConnection.InTransaction();
+  try {
+    Shown([&] {
+      if (stored) fConnection.Execute("COMMIT");
+      fBatchWrites = 0;
+      if (goOn) fConnection.Execute(fConnection.IsReadOnly() ? "BEGIN" : "BEGIN IMMEDIATE");
+    });
+  } catch (...) {
+    // A commit that failed on a lock leaves the transaction open: it is
+    // rolled back, so nothing is left half-decided.
+    EndBatch();
+    throw;
+  }
+  if (!goOn) EndBatch();
+  return stored;
+}
+
+void TBook45::EndBatch() noexcept {
   if (!InBatch()) return;
-  fBatchSize = 0;
-  // After an error SQLite may already have ended the transaction itself.
-  Shown([&] {
-    const auto restoreCache = [&] {
+  fInBatch = false;
+  fBatchWrites = 0;
+  try {
+    if (fConnection.InTransaction()) fConnection.Execute("ROLLBACK");
+  } catch (...) {
+    // The journal stays behind and is rolled back when the file is next opened.
+  }
+  try {
+    if (IsOpen()) {
       fConnection.Execute("PRAGMA cache_size=" + std::to_string(fCacheSizeOutsideBatch));
       fConnection.Execute("PRAGMA cache_spill=1");  // spilling beyond cache_size, as by default
       fConnection.Execute("PRAGMA mmap_size=" + std::to_string(fMapSizeOutsideBatch));
-    };
-    try {
-      if (fConnection.InTransaction()) fConnection.Execute("COMMIT");
-    } catch (...) {
-      restoreCache();
-      throw;
     }
-    restoreCache();
-  });
+  } catch (...) {
+  }
+}
+
+TBook45Batch::TBook45Batch(TBook45& book) : fBook(book) {
+  fBook.BeginBatch();
+}
+
+TBook45Batch::~TBook45Batch() {
+  if (Active()) fBook.EndBatch();
+}
+
+bool TBook45Batch::Commit() {
+  TAV_ASSERT(Active(), "TBook45Batch.Commit() the batch is over.", kUnit);
+  return fBook.CommitBatch(true);
+}
+
+bool TBook45Batch::End() {
+  TAV_ASSERT(Active(), "TBook45Batch.End() the batch is over.", kUnit);
+  fActive = false;
+  return fBook.CommitBatch(false);
 }
 
 TBook45Transaction::TBook45Transaction(TBook45& book) : fBook(book) {
@@ -242,17 +277,19 @@ bool TBook45::HoldsFile(const std::string& path) const {
   return IsOpen() && fs::equivalent(fExpandedFileName, path, ec);
 }
 
+bool TBook45::IsOpenEbook(const std::string& path) {
+  std::lock_guard lock(gOpenStoresMutex);
+  return std::any_of(gOpenStores.begin(), gOpenStores.end(),
+                     [&](const TBook45* book) { return book->HoldsFile(path); });
+}
+
 void TBook45::Connect(sql::OpenMode mode) {
   fConnection.Open(fExpandedFileName, mode);
   Register(this);
 }
 
 void TBook45::CloseDatabase() {
-  try {
-    EndBatch();
-  } catch (const sql::SqliteError&) {
-    // Shown already; the file is closed all the same.
-  }
+  EndBatch();
   fConnection.Close();
   Unregister(this);
 }
@@ -265,18 +302,11 @@ bool TBook45::CreateDatabase(const std::string& fileName) {
   const std::string cannotDelete =
       "A database already exists that cannot be deleted. \r" + fileName;
   if (fs::exists(fileName)) {
-    bool held = false;
-    {
-      std::lock_guard lock(gOpenStoresMutex);
-      for (const TBook45* other : gOpenStores)
-        if (other != this && other->HoldsFile(fileName)) held = true;
-    }
-    if (held) {
+    if (IsOpenEbook(fileName)) {
       fPrompts->Message(cannotDelete);
       throw EFileProblem(cannotDelete);
     }
     std::error_code ec;
-    fs::permissions(fileName, fs::perms::owner_write, fs::perm_options::add, ec);
     fs::remove(fileName, ec);
     if (ec) {
       fPrompts->Message(cannotDelete);
@@ -325,7 +355,15 @@ void TBook45::Open(const std::string& fileName, bool referenceOnly) {
   fReferenceOnly = fSessionReadOnly = referenceOnly;
 
   // Look before changing anything: a file that is not an ebook stays as it is.
-  Connect(referenceOnly ? sql::OpenMode::kReadOnly : sql::OpenMode::kReadWrite);
+  try {
+    Connect(referenceOnly ? sql::OpenMode::kReadOnly : sql::OpenMode::kReadWrite);
+  } catch (const sql::SqliteError& e) {
+    CloseDatabase();
+    if (e.Code() != SQLITE_READONLY_ROLLBACK) throw;
+    throw EDatabaseProblem(ShortName() + ": " + kLeftInTheMiddleOfAChange);
+  }
+  // A file this process may not write is opened read-only by the connection.
+  if (fConnection.IsReadOnly()) fSessionReadOnly = true;
   int version = 0;
   try {
     const bool ebook = sql::TableExists(fConnection, "tMainPosition");
@@ -362,18 +400,7 @@ void TBook45::PrepareOpenedFile(int version, bool referenceOnly) {
                       "Using the newer program is recommended.");
     fSessionReadOnly = true;
     Connect(sql::OpenMode::kReadOnly);
-  } else if (!referenceOnly) {
-    // The program needs to write the file; give the owner write permission
-    // back unless the disk is full.
-    std::error_code ec;
-    const fs::perms p = fs::status(fExpandedFileName, ec).permissions();
-    if (!ec && (p & fs::perms::owner_write) == fs::perms::none) {
-      const fs::space_info space = fs::space(fExpandedFileName, ec);
-      if (ec || space.available > 0) {
-        fs::permissions(fExpandedFileName, fs::perms::owner_write, fs::perm_options::add, ec);
-        Connect(sql::OpenMode::kReadWrite);
-      }
-    }
+  } else if (!fSessionReadOnly) {
     UpdateDatabase();
   }
 }

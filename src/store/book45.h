@@ -13,9 +13,10 @@
 //   writing to a read-only ebook) raise EAssertionFailed with unit "Book45".
 // - Operations that issue several statements run in one transaction;
 //   callers join several operations into one with TBook45Transaction.
-// - Batch mode (BeginBatch/EndBatch or TBook45Batch) keeps one transaction
-//   open and commits it every N writes and when the batch ends or the
-//   ebook closes.
+// - Bulk writers keep one transaction open with TBook45Batch (below) and
+//   commit it when they choose; nothing is committed behind their back.
+// - A file this process may not write (MayWriteFile) is used read-only for
+//   the session; its permissions are never changed.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,7 +41,8 @@ class ENotAnEbook : public EDatabaseProblem {
 class TBook45 {
  public:
   explicit TBook45(Prompts& prompts);
-  // Commits a running batch, saves the preferences and closes, ignoring errors.
+  // Rolls back a batch still running, saves the preferences and closes,
+  // ignoring errors.
   ~TBook45();
   TBook45(const TBook45&) = delete;
   TBook45& operator=(const TBook45&) = delete;
@@ -54,13 +56,24 @@ class TBook45 {
   bool CreateDatabase(const std::string& fileName);
   // Opens an existing ebook for reading and writing, bringing older data
   // versions up to date. Throws ENotAnEbook for other files (left unchanged).
-  // A file from a newer program is used read-only for this session.
+  // A file from a newer program, or one this process may not write, is used
+  // read-only for this session.
   void OpenDatabase(const std::string& fileName);
   // Opens a reference ebook (opening names) strictly read-only: no upgrade,
   // no preferences written, every writing operation refused.
   void OpenDatabaseReadOnly(const std::string& fileName);
+  // Both opens first roll back a change a killed writer left unfinished;
+  // when the file may not be written for that, they throw EDatabaseProblem
+  // "<file name>: " + kLeftInTheMiddleOfAChange, without showing it.
+  static constexpr const char* kLeftInTheMiddleOfAChange =
+      "This ebook was left in the middle of a change that never finished (the program stopped "
+      "while writing it). It can be opened once the change is undone, which needs permission "
+      "to write the ebook and its folder.";
   void CloseDatabase();
   bool IsOpen() const { return fConnection.IsOpen(); }
+  // True when a store of this process has that file open: the same file by
+  // identity, under any of its names or links.
+  static bool IsOpenEbook(const std::string& path);
   const std::string& GetFileName() const { return fFileName; }
   const std::string& GetExpandedFileName() const { return fExpandedFileName; }
   int GetDataVersion();
@@ -163,14 +176,8 @@ class TBook45 {
   void ResetTraining();
   std::int64_t NumberOfTrainingPositions();
 
-  // ---- batch mode for bulk writers ----
-  // Opens one transaction, committed after every `writesPerCommit` writes and
-  // at EndBatch, CloseDatabase and destruction. Batches do not nest.
-  void BeginBatch(int writesPerCommit = 5000);
-  // Commits what the batch wrote (also after an error that SQLite contained
-  // to one statement) and leaves batch mode.
-  void EndBatch();
-  bool InBatch() const { return fBatchSize > 0; }
+  // True while a TBook45Batch runs on this store.
+  bool InBatch() const { return fInBatch; }
 
   // The connection, for tests and diagnostics only; callers work through
   // the operations above (and TBook45Transaction, TBook45Batch).
@@ -178,10 +185,14 @@ class TBook45 {
 
  private:
   friend class TBook45Transaction;
+  friend class TBook45Batch;
   template <class F>
   auto Shown(F&& f) -> decltype(f());
   void RequireWritable(const char* operation) const;
   void NoteWrite();
+  void BeginBatch();
+  bool CommitBatch(bool goOn);
+  void EndBatch() noexcept;
   void Open(const std::string& fileName, bool referenceOnly);
   void Connect(sql::OpenMode mode);
   void PrepareOpenedFile(int version, bool referenceOnly);
@@ -202,8 +213,8 @@ class TBook45 {
   bool fReferenceOnly = false;    // opened with OpenDatabaseReadOnly
   bool fSessionReadOnly = false;  // a reference ebook, or a newer data version
   int fShownDepth = 0;
-  int fBatchSize = 0;
-  int fBatchWrites = 0;
+  bool fInBatch = false;
+  std::int64_t fBatchWrites = 0;  // writes since the batch's last commit
   std::int64_t fCacheSizeOutsideBatch = 0;
   std::int64_t fMapSizeOutsideBatch = 0;
 };
@@ -224,23 +235,49 @@ class TBook45Transaction {
   std::optional<sql::Transaction> fTransaction;
 };
 
-// Keeps a batch open for its scope; ends it (committing) when it goes.
+// A batch: bulk writes (PGN import, conversion, indexing...) in one open
+// transaction that the writer commits at points it chooses, so that what it
+// counts as done is what the file holds.
+//
+//   TBook45Batch batch(book);              // opens the transaction
+//   for (each item) {
+//     ...store operations...               // each write counts as pending
+//     if (batch.PendingWrites() >= kPerCommit && batch.Commit()) done = items;
+//   }
+//   if (batch.End()) done = items;         // the last commit
+//
+// - Nothing commits by itself: not a store operation, not a destructor. A
+//   batch that goes without End() (an exception passing) rolls back what it
+//   wrote since its last commit; so does closing the ebook.
+// - Commit() and End() throw sql::SqliteError (shown, as every store error)
+//   when the commit fails: a full disk, an I/O error, another program
+//   holding the file past the busy time-out. The writes since the last
+//   commit are then rolled back and the batch is over; earlier commits stay.
+// - They return false when there was nothing left to commit because a
+//   failing statement made SQLite undo the whole transaction (a full disk):
+//   the writes since the last commit are lost. After a failing statement,
+//   call Commit() (or End()) before writing on.
+// - Batches do not nest, and no other transaction may be open when one
+//   begins; store operations that use transactions of their own nest inside.
 class TBook45Batch {
  public:
-  TBook45Batch(TBook45& book, int writesPerCommit = 5000) : fBook(book) {
-    fBook.BeginBatch(writesPerCommit);
-  }
-  ~TBook45Batch() {
-    try {
-      fBook.EndBatch();
-    } catch (...) {
-    }
-  }
+  explicit TBook45Batch(TBook45& book);
+  ~TBook45Batch();
   TBook45Batch(const TBook45Batch&) = delete;
   TBook45Batch& operator=(const TBook45Batch&) = delete;
 
+  // Writes since the last commit.
+  std::int64_t PendingWrites() const { return fBook.fBatchWrites; }
+  // Commits the pending writes and goes on in a new transaction.
+  bool Commit();
+  // Commits the pending writes and ends the batch.
+  bool End();
+  // False once End() ran or a failed commit ended the batch.
+  bool Active() const { return fActive && fBook.InBatch(); }
+
  private:
   TBook45& fBook;
+  bool fActive = true;
 };
 
 }  // namespace tav

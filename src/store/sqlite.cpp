@@ -1,11 +1,14 @@
 #include "store/sqlite.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <unordered_map>
 #include <vector>
 
@@ -248,27 +251,11 @@ Connection::~Connection() {
   Close();
 }
 
-void Connection::Open(const std::string& path, OpenMode mode) {
-  // Once per process, before SQLite starts: without its allocation
-  // statistics every allocation of SQLite skips a global mutex. Nothing here
-  // reads those statistics.
-  static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-  (void)configured;
-  Close();
-  // Without SQLITE_OPEN_URI a file name is never read as a URI. A connection
-  // is used by one thread at a time, so SQLite's own locking is not needed.
-  int flags = SQLITE_OPEN_NOMUTEX;
-  switch (mode) {
-    case OpenMode::kReadWrite:
-      flags |= SQLITE_OPEN_READWRITE;
-      break;
-    case OpenMode::kReadOnly:
-      flags |= SQLITE_OPEN_READONLY;
-      break;
-    case OpenMode::kCreate:
-      flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-      break;
-  }
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+sqlite3* OpenHandle(const std::string& path, int flags) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -279,7 +266,76 @@ void Connection::Open(const std::string& path, OpenMode mode) {
   }
   sqlite3_extended_result_codes(db, 1);
   // Another process (tavolin-cli next to the program) may hold the file briefly.
-  sqlite3_busy_timeout(db, 5000);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  return db;
+}
+
+// Reads the file header, which is when SQLite looks for the journal of an
+// unfinished change. Other failures (a file that is no database) are left
+// to the first statement of the caller.
+bool LeftInTheMiddleOfAChange(sqlite3* db) {
+  sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+  return sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK;
+}
+
+// A read-only connection cannot roll back a journal left by a writer that
+// was killed; one read-write connection that reads the file does.
+sqlite3* OpenReadOnly(const std::string& path, int flags) {
+  sqlite3* db = OpenHandle(path, flags | SQLITE_OPEN_READONLY);
+  if (!LeftInTheMiddleOfAChange(db)) return db;
+  sqlite3_close_v2(db);
+  if (!FileIsWritable(path))
+    throw SqliteError(
+        "The file was left in the middle of a change that never finished, and it "
+        "cannot be written to undo the change: " +
+            path,
+        SQLITE_READONLY_ROLLBACK, "");
+  sqlite3* writer = OpenHandle(path, flags | SQLITE_OPEN_READWRITE);
+  const int rc = sqlite3_exec(writer, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string message = sqlite3_errmsg(writer);
+    const int code = sqlite3_extended_errcode(writer);
+    sqlite3_close_v2(writer);
+    throw SqliteError(message + ": " + path, code, "");
+  }
+  sqlite3_close_v2(writer);
+  return OpenHandle(path, flags | SQLITE_OPEN_READONLY);
+}
+
+}  // namespace
+
+bool FileIsWritable(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || (st.st_mode & 0222) == 0) return false;
+  if (::access(path.c_str(), W_OK) != 0) return false;
+  // The rollback journal is made beside the file.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
+}
+
+void Connection::Open(const std::string& path, OpenMode mode) {
+  // Once per process, before SQLite starts: without its allocation
+  // statistics every allocation of SQLite skips a global mutex. Nothing here
+  // reads those statistics.
+  static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)configured;
+  Close();
+  // Without SQLITE_OPEN_URI a file name is never read as a URI. A connection
+  // is used by one thread at a time, so SQLite's own locking is not needed.
+  const int flags = SQLITE_OPEN_NOMUTEX;
+  sqlite3* db = nullptr;
+  switch (mode) {
+    case OpenMode::kReadWrite:
+      db = FileIsWritable(path) ? OpenHandle(path, flags | SQLITE_OPEN_READWRITE)
+                                : OpenReadOnly(path, flags);
+      break;
+    case OpenMode::kReadOnly:
+      db = OpenReadOnly(path, flags);
+      break;
+    case OpenMode::kCreate:
+      db = OpenHandle(path, flags | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+      break;
+  }
   fCore = std::make_shared<ConnectionCore>();
   fCore->db = db;
   fCore->path = path;
@@ -287,6 +343,10 @@ void Connection::Open(const std::string& path, OpenMode mode) {
 
 void Connection::Close() noexcept {
   if (fCore) fCore->CloseDb();
+}
+
+void Connection::SetBusyTimeout(int milliseconds) {
+  if (IsOpen()) sqlite3_busy_timeout(fCore->db, milliseconds);
 }
 
 bool Connection::IsOpen() const {

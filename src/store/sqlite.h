@@ -50,10 +50,18 @@ class SqliteError : public EDatabaseProblem {
 bool AlreadyShown(const std::exception& e);
 
 enum class OpenMode {
-  kReadWrite,  // an existing file; a missing file is an error, never a new empty one
-  kReadOnly,   // an existing file that is never written
-  kCreate,     // read and write, creating the file when it does not exist
+  // An existing file; a missing file is an error, never a new empty one. A
+  // file that may not be written (FileIsWritable) is opened read-only.
+  kReadWrite,
+  kReadOnly,  // an existing file that is never written
+  kCreate,    // read and write, creating the file when it does not exist
 };
+
+// True when the program may write the file: the system lets this process
+// write it and its permission bits do not mark it read-only. A file whose
+// owner took away every write bit stays read-only also for root, and its
+// permissions are never changed.
+bool FileIsWritable(const std::string& path);
 
 struct ConnectionCore;  // shared by a connection and the statements it handed out
 struct StatementText;   // one SQL text: its idle statements and the names resolved in it
@@ -129,10 +137,17 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   // Opens a file; an open connection is closed first. Throws SqliteError.
+  // A read-only open that meets the journal of a change that never finished
+  // (the writer was killed) has it rolled back first, through a short
+  // read-write connection, when the file and its folder may be written;
+  // otherwise it throws SqliteError with code SQLITE_READONLY_ROLLBACK.
   void Open(const std::string& path, OpenMode mode);
   // Closes the file. Statements still alive are finalised when they go.
   void Close() noexcept;
   bool IsOpen() const;
+  // How long a statement waits for another connection's lock before it fails
+  // with "database is locked" (5 seconds from Open).
+  void SetBusyTimeout(int milliseconds);
   const std::string& Path() const;
   // True when the connection cannot write (opened read-only, or the file is write-protected).
   bool IsReadOnly() const;

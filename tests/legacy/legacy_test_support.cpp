@@ -51,7 +51,7 @@ void BuildRichEbook(const fs::path& file) {
   TBook45 book(prompts);
   ASSERT_TRUE(book.CreateDatabase(file.string()));
   book.OpenDatabase(file.string());
-  book.BeginBatch();
+  TBook45Batch batch(book);
   const char* lines[] = {
       "e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O",
       "e4 c5 Nf3 d6 d4 cxd4 Nxd4 Nf6 Nc3 a6",
@@ -135,7 +135,7 @@ void BuildRichEbook(const fs::path& file) {
   // A name on a position with Black to move, kept as shown.
   book.UpdateBoardName(Fen("rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq -"),
                        "Queen's pawn, with a name of 41 characters");
-  book.EndBatch();
+  batch.End();
 }
 
 TKeyedRecord PositionRecord(const TLegacyPosition& p) {

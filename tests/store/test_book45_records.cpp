@@ -739,35 +739,62 @@ class BatchMode : public PositionRecords {
   std::int64_t Committed() { return RawInt(path, "SELECT count(*) FROM tMainPosition"); }
 };
 
-TEST_F(BatchMode, CommitsEveryNWritesAndAtTheEnd) {
-  book.BeginBatch(3);
-  std::vector<std::int64_t> seen;
+TEST_F(BatchMode, CommitsOnlyWhenAskedAndCountsPendingWrites) {
+  TBook45Batch batch(book);
+  std::vector<std::int64_t> pending, seen;
   for (int i = 0; i < 7; ++i) {
     book.UpdateEverything(Position(i));
+    pending.push_back(batch.PendingWrites());
     seen.push_back(Committed());
+    if (i == 2) EXPECT_TRUE(batch.Commit());
   }
-  EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 0, 3, 3, 3, 6, 6}));
-  book.EndBatch();
+  EXPECT_EQ(pending, (std::vector<std::int64_t>{1, 2, 3, 1, 2, 3, 4}));
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 0, 0, 3, 3, 3, 3}));
+  EXPECT_TRUE(batch.Active());
+  EXPECT_TRUE(batch.End());
+  EXPECT_FALSE(batch.Active());
+  EXPECT_FALSE(book.InBatch());
   EXPECT_EQ(Committed(), 7);
   EXPECT_FALSE(book.Connection().InTransaction());
 }
 
-TEST_F(BatchMode, WritesBeforeAFailureStayAndTheBatchGoesOn) {
+TEST_F(BatchMode, WritesBeforeAFailedStatementStayAndTheBatchGoesOn) {
   RawExecute(path,
              "CREATE TRIGGER refuse BEFORE INSERT ON tMainPosition WHEN NEW.fcertainty = 99 "
              "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  {
-    TBook45Batch batch(book, 100);
-    book.UpdateEverything(Position(0));
-    book.UpdateEverything(Position(1));
-    TPositionInformation bad = Position(2);
-    bad.Certainty = 99;
-    prompts.Expect("message", "refused");
-    EXPECT_THROW(book.UpdateEverything(bad), sql::SqliteError);
-    book.UpdateEverything(Position(3));
-    EXPECT_EQ(Committed(), 0);
-  }
+  TBook45Batch batch(book);
+  book.UpdateEverything(Position(0));
+  book.UpdateEverything(Position(1));
+  TPositionInformation bad = Position(2);
+  bad.Certainty = 99;
+  prompts.Expect("message", "refused");
+  EXPECT_THROW(book.UpdateEverything(bad), sql::SqliteError);
+  book.UpdateEverything(Position(3));
+  EXPECT_EQ(Committed(), 0);
+  EXPECT_TRUE(batch.End());
   EXPECT_EQ(Committed(), 3);
+}
+
+// A statement that makes SQLite undo the whole transaction loses the
+// pending writes; the commit after it says so, and the batch goes on.
+TEST_F(BatchMode, ACommitAfterAnUndoneTransactionSaysNothingWasStored) {
+  RawExecute(path,
+             "CREATE TRIGGER undo BEFORE INSERT ON tMainPosition WHEN NEW.fcertainty = 99 "
+             "BEGIN SELECT RAISE(ROLLBACK, 'undone'); END");
+  TBook45Batch batch(book);
+  book.UpdateEverything(Position(0));
+  ASSERT_TRUE(batch.Commit());
+  book.UpdateEverything(Position(1));
+  TPositionInformation bad = Position(2);
+  bad.Certainty = 99;
+  prompts.Expect("message", "undone");
+  EXPECT_THROW(book.UpdateEverything(bad), sql::SqliteError);
+  EXPECT_FALSE(batch.Commit());
+  book.UpdateEverything(Position(3));
+  EXPECT_TRUE(batch.End());
+  EXPECT_EQ(Committed(), 2);
+  EXPECT_TRUE(book.BoardExists(Position(3).Board));
+  EXPECT_FALSE(book.BoardExists(Position(1).Board));
 }
 
 // A batch runs with settings of its own: the file mapped into memory and
@@ -782,37 +809,54 @@ TEST_F(BatchMode, MemorySettingsLastAsLongAsTheBatch) {
                                      c.QueryInt("PRAGMA cache_spill")};
   };
   const std::vector<std::int64_t> outside = settings();
-  book.BeginBatch(10);
-  const std::vector<std::int64_t> inside = settings();
-  EXPECT_GT(inside[1], 256 << 20) << "mapped";
-  EXPECT_GT(inside[2] * book.Connection().QueryInt("PRAGMA page_size"), 128 << 20)
-      << "changed pages kept";
-  for (int i = 0; i < 25; ++i) book.UpdateEverything(Position(i));
-  book.EndBatch();
+  {
+    TBook45Batch batch(book);
+    const std::vector<std::int64_t> inside = settings();
+    EXPECT_GT(inside[1], 256 << 20) << "mapped";
+    EXPECT_GT(inside[2] * book.Connection().QueryInt("PRAGMA page_size"), 128 << 20)
+        << "changed pages kept";
+    for (int i = 0; i < 25; ++i) book.UpdateEverything(Position(i));
+    batch.End();
+  }
   EXPECT_EQ(Committed(), 25);
   EXPECT_EQ(settings(), outside);
-  book.BeginBatch(10);
-  book.CloseDatabase();
+  {
+    TBook45Batch batch(book);
+    book.CloseDatabase();
+    EXPECT_FALSE(batch.Active());
+  }
   book.OpenDatabase(path);
   EXPECT_EQ(settings(), outside);
 }
 
-TEST_F(BatchMode, CloseAndDestructionCommit) {
-  book.BeginBatch(1000);
-  book.UpdateEverything(Position(0));
-  book.CloseDatabase();
-  EXPECT_FALSE(book.InBatch());
-  EXPECT_EQ(Committed(), 1);
+// Nothing commits behind the writer's back: a batch left without End(), a
+// close in the middle and the store's own destruction all roll back.
+TEST_F(BatchMode, LeftWithoutEndItRollsBack) {
+  {
+    TBook45Batch batch(book);
+    book.UpdateEverything(Position(0));
+  }
+  EXPECT_EQ(Committed(), 0);
+  {
+    TBook45Batch batch(book);
+    book.UpdateEverything(Position(1));
+    book.CloseDatabase();
+    EXPECT_FALSE(book.InBatch());
+  }
+  EXPECT_EQ(Committed(), 0);
   {
     ScriptedPrompts quiet;
     TBook45 other(quiet);
     other.OpenDatabase(path);
-    other.BeginBatch(1000);
+    TBook45Batch batch(other);
     other.UpdateEverything(Position(1));
     other.UpdateBoardName(Position(1).Board, "one");
     other.AddBoardTag(Position(1).Board, 1);
+    ASSERT_TRUE(batch.Commit());
+    other.UpdateEverything(Position(2));
+    EXPECT_THROW(TBook45Batch{other}, EAssertionFailed) << "batches do not nest";
   }
-  EXPECT_EQ(Committed(), 2);
+  EXPECT_EQ(Committed(), 1);
   EXPECT_EQ(RawInt(path, "SELECT count(*) FROM tBoardName"), 1);
   EXPECT_EQ(RawInt(path, "SELECT count(*) FROM tBoardTag"), 1);
 }

@@ -1,0 +1,183 @@
+#include "fault_vfs.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace tav::test {
+namespace {
+
+// The shim's file: its own header, then the file of the VFS below.
+struct ShimFile {
+  sqlite3_file base;
+  sqlite3_file* real;
+  TFaultVfs* owner;
+};
+
+sqlite3_file* Real(sqlite3_file* f) {
+  return reinterpret_cast<ShimFile*>(f)->real;
+}
+
+int ShimClose(sqlite3_file* f) {
+  return Real(f)->pMethods->xClose(Real(f));
+}
+int ShimRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+  return Real(f)->pMethods->xRead(Real(f), buffer, amount, offset);
+}
+int ShimWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+  if (!reinterpret_cast<ShimFile*>(f)->owner->AllowWrite(amount)) return SQLITE_FULL;
+  return Real(f)->pMethods->xWrite(Real(f), buffer, amount, offset);
+}
+int ShimTruncate(sqlite3_file* f, sqlite3_int64 size) {
+  return Real(f)->pMethods->xTruncate(Real(f), size);
+}
+int ShimSync(sqlite3_file* f, int flags) {
+  if (!reinterpret_cast<ShimFile*>(f)->owner->AllowSync()) return SQLITE_IOERR_FSYNC;
+  return Real(f)->pMethods->xSync(Real(f), flags);
+}
+int ShimFileSize(sqlite3_file* f, sqlite3_int64* size) {
+  return Real(f)->pMethods->xFileSize(Real(f), size);
+}
+int ShimLock(sqlite3_file* f, int lock) {
+  return Real(f)->pMethods->xLock(Real(f), lock);
+}
+int ShimUnlock(sqlite3_file* f, int lock) {
+  return Real(f)->pMethods->xUnlock(Real(f), lock);
+}
+int ShimCheckReservedLock(sqlite3_file* f, int* out) {
+  return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
+}
+int ShimFileControl(sqlite3_file* f, int op, void* arg) {
+  return Real(f)->pMethods->xFileControl(Real(f), op, arg);
+}
+int ShimSectorSize(sqlite3_file* f) {
+  return Real(f)->pMethods->xSectorSize(Real(f));
+}
+int ShimDeviceCharacteristics(sqlite3_file* f) {
+  return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
+}
+int ShimShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+  return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
+}
+int ShimShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
+}
+void ShimShmBarrier(sqlite3_file* f) {
+  Real(f)->pMethods->xShmBarrier(Real(f));
+}
+int ShimShmUnmap(sqlite3_file* f, int deleteFlag) {
+  return Real(f)->pMethods->xShmUnmap(Real(f), deleteFlag);
+}
+int ShimFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+  return Real(f)->pMethods->xFetch(Real(f), offset, amount, out);
+}
+int ShimUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
+  return Real(f)->pMethods->xUnfetch(Real(f), offset, page);
+}
+
+const sqlite3_io_methods kShimMethods = {3,
+                                         ShimClose,
+                                         ShimRead,
+                                         ShimWrite,
+                                         ShimTruncate,
+                                         ShimSync,
+                                         ShimFileSize,
+                                         ShimLock,
+                                         ShimUnlock,
+                                         ShimCheckReservedLock,
+                                         ShimFileControl,
+                                         ShimSectorSize,
+                                         ShimDeviceCharacteristics,
+                                         ShimShmMap,
+                                         ShimShmLock,
+                                         ShimShmBarrier,
+                                         ShimShmUnmap,
+                                         ShimFetch,
+                                         ShimUnfetch};
+
+// The VFS below, kept beside the shim's own record.
+struct ShimVfs {
+  sqlite3_vfs vfs;
+  sqlite3_vfs* below;
+  TFaultVfs* owner;
+};
+
+sqlite3_vfs* BelowOf(sqlite3_vfs* vfs) {
+  return reinterpret_cast<ShimVfs*>(vfs)->below;
+}
+
+int ShimOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+  ShimFile* shim = reinterpret_cast<ShimFile*>(file);
+  shim->real = reinterpret_cast<sqlite3_file*>(shim + 1);
+  shim->owner = reinterpret_cast<ShimVfs*>(vfs)->owner;
+  sqlite3_vfs* below = BelowOf(vfs);
+  const int rc = below->xOpen(below, name, shim->real, flags, outFlags);
+  // SQLite calls xClose only on files whose methods are set.
+  shim->base.pMethods = shim->real->pMethods ? &kShimMethods : nullptr;
+  return rc;
+}
+int ShimDelete(sqlite3_vfs* vfs, const char* name, int syncDir) {
+  return BelowOf(vfs)->xDelete(BelowOf(vfs), name, syncDir);
+}
+int ShimAccess(sqlite3_vfs* vfs, const char* name, int flags, int* out) {
+  return BelowOf(vfs)->xAccess(BelowOf(vfs), name, flags, out);
+}
+int ShimFullPathname(sqlite3_vfs* vfs, const char* name, int size, char* out) {
+  return BelowOf(vfs)->xFullPathname(BelowOf(vfs), name, size, out);
+}
+
+}  // namespace
+
+TFaultVfs::TFaultVfs() {
+  fBelow = sqlite3_vfs_find(nullptr);
+  if (!fBelow) throw std::runtime_error("SQLite has no default VFS");
+  auto* shim = new ShimVfs{*fBelow, fBelow, this};
+  shim->vfs.szOsFile = int(sizeof(ShimFile)) + fBelow->szOsFile;
+  shim->vfs.zName = "tav-faults";
+  shim->vfs.pNext = nullptr;
+  shim->vfs.xOpen = ShimOpen;
+  shim->vfs.xDelete = ShimDelete;
+  shim->vfs.xAccess = ShimAccess;
+  shim->vfs.xFullPathname = ShimFullPathname;
+  fVfs = &shim->vfs;
+  sqlite3_vfs_register(fVfs, 1);
+}
+
+TFaultVfs::~TFaultVfs() {
+  sqlite3_vfs_register(fBelow, 1);  // the default again
+  sqlite3_vfs_unregister(fVfs);
+  delete reinterpret_cast<ShimVfs*>(fVfs);
+}
+
+void TFaultVfs::FailWritesAfter(std::int64_t bytes) {
+  fWriteLimit = fBytesWritten + bytes;
+}
+
+void TFaultVfs::FailSyncsAfter(int syncs) {
+  fSyncLimit = fSyncs + syncs;
+}
+
+void TFaultVfs::Heal() {
+  fWriteLimit = kNever;
+  fSyncLimit = kNever;
+}
+
+bool TFaultVfs::AllowWrite(std::int64_t bytes) {
+  if (fBytesWritten + bytes > fWriteLimit) {
+    ++fFailures;
+    return false;
+  }
+  fBytesWritten += bytes;
+  return true;
+}
+
+bool TFaultVfs::AllowSync() {
+  if (fSyncs >= fSyncLimit) {
+    ++fFailures;
+    return false;
+  }
+  ++fSyncs;
+  return true;
+}
+
+}  // namespace tav::test

@@ -1,0 +1,52 @@
+#pragma once
+// A SQLite VFS for tests that fails on purpose, so that full disks and I/O
+// errors can be tested on any machine without mounting file systems.
+//
+// While a TFaultVfs lives it is SQLite's default VFS: every connection
+// opened meanwhile (in this process, on any thread) goes through it, a thin
+// shim over the VFS that was the default before. Connections opened through
+// it must be closed before it goes. Until a fault is armed it only counts.
+#include <atomic>
+#include <cstdint>
+
+struct sqlite3_vfs;
+
+namespace tav::test {
+
+class TFaultVfs {
+ public:
+  TFaultVfs();
+  ~TFaultVfs();
+  TFaultVfs(const TFaultVfs&) = delete;
+  TFaultVfs& operator=(const TFaultVfs&) = delete;
+
+  // A disk that fills up: once `bytes` more bytes have been written to any
+  // file (database or journal), writes fail with SQLITE_FULL.
+  void FailWritesAfter(std::int64_t bytes);
+  // Syncs fail with SQLITE_IOERR_FSYNC after `syncs` more have succeeded.
+  void FailSyncsAfter(int syncs);
+  // No more failures.
+  void Heal();
+
+  // Bytes written and syncs made through the shim since it was made.
+  std::int64_t BytesWritten() const { return fBytesWritten; }
+  int Syncs() const { return fSyncs; }
+  // Writes and syncs refused so far.
+  int Failures() const { return fFailures; }
+
+  // For the shim's file methods.
+  bool AllowWrite(std::int64_t bytes);
+  bool AllowSync();
+
+ private:
+  static constexpr std::int64_t kNever = INT64_MAX;
+  sqlite3_vfs* fVfs;
+  sqlite3_vfs* fBelow;
+  std::atomic<std::int64_t> fBytesWritten{0};
+  std::atomic<std::int64_t> fWriteLimit{kNever};
+  std::atomic<int> fSyncs{0};
+  std::atomic<std::int64_t> fSyncLimit{kNever};
+  std::atomic<int> fFailures{0};
+};
+
+}  // namespace tav::test
