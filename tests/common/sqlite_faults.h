@@ -1,18 +1,21 @@
 #pragma once
-// A SQLite VFS for tests that fails on purpose, so that full disks and I/O
-// errors can be tested on any machine without mounting file systems.
-//
-// While a TFaultVfs lives it is SQLite's default VFS: every connection
-// opened meanwhile (in this process, on any thread) goes through it, a thin
-// shim over the VFS that was the default before. Connections opened through
-// it must be closed before it goes. Until a fault is armed it only counts.
+// Database files in trouble, for tests: a full disk, failing syncs, a writer
+// killed in the middle of a change.
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 struct sqlite3_vfs;
 
 namespace tav::test {
 
+// A SQLite VFS that fails on purpose, so that full disks and I/O errors can
+// be tested on any machine without mounting file systems.
+//
+// While a TFaultVfs lives it is SQLite's default VFS: every connection
+// opened meanwhile (in this process, on any thread) goes through it, a thin
+// shim over the VFS that was the default before. Connections opened through
+// it must be closed before it goes. Until a fault is armed it only counts.
 class TFaultVfs {
  public:
   TFaultVfs();
@@ -48,5 +51,12 @@ class TFaultVfs {
   std::atomic<std::int64_t> fSyncLimit{kNever};
   std::atomic<int> fFailures{0};
 };
+
+// Leaves the database file as a writer killed in the middle of a change
+// leaves it: a child process starts a large change in tMainPosition, lets
+// part of it reach the file and ends without committing or rolling back.
+// The journal it leaves behind is "hot": the next connection that reads the
+// file must roll it back. Fails the test when no journal stays.
+void LeaveUnfinishedChange(const std::string& path);
 
 }  // namespace tav::test

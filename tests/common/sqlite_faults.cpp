@@ -1,7 +1,11 @@
-#include "fault_vfs.h"
+#include "sqlite_faults.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace tav::test {
@@ -178,6 +182,29 @@ bool TFaultVfs::AllowSync() {
   }
   ++fSyncs;
   return true;
+}
+
+void LeaveUnfinishedChange(const std::string& path) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sqlite3* db = nullptr;
+    // A small page cache makes SQLite write changed pages into the file
+    // before the commit, after saving their old content in the journal.
+    const char* change =
+        "PRAGMA cache_size=5; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+        "FROM n WHERE i < 3000) INSERT INTO tMainPosition (fboard, fcomments) SELECT "
+        "printf('%070d', i), hex(randomblob(400)) FROM n;";
+    const bool started =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, change, nullptr, nullptr, nullptr) == SQLITE_OK;
+    _exit(started ? 0 : 1);  // no commit, no rollback, no clean-up
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the change did not start";
+  std::error_code ec;
+  ASSERT_GT(std::filesystem::file_size(path + "-journal", ec), 0u) << "no journal stayed";
 }
 
 }  // namespace tav::test
