@@ -25,7 +25,7 @@ constexpr std::size_t kCachedRecords = 32;
 // writes every page changed since the last one (and journals it first), so
 // fewer commits write each page less often; a commit still comes every few
 // seconds of importing.
-constexpr int kWritesPerCommit = 250000;
+constexpr std::int64_t kWritesPerCommit = 250000;
 
 std::string Padded(int number, int minDigits) {
   std::string digits = std::to_string(number);
@@ -173,7 +173,11 @@ class TPGNImporter::Listener : public PGNMoveListener {
 
 TPGNImporter::TPGNImporter(TBook45& book, Prompts& prompts, Progress& progress,
                            TFENNamingPrompt* naming)
-    : fBook(book), fPrompts(prompts), fProgress(progress), fNaming(naming) {}
+    : fBook(book),
+      fPrompts(prompts),
+      fProgress(progress),
+      fNaming(naming),
+      fWritesPerCommit(kWritesPerCommit) {}
 
 TPGNImporter::~TPGNImporter() = default;
 
@@ -461,8 +465,8 @@ void TPGNImporter::Execute() {
   fSummary = TPGNImportSummary{};
   fSummary.FileName = fRequest.theFileName;
   fNovelty = NoveltyLine{false, InitialBoard(), {}};
-  fCommitted = Committed{0, 0, fNovelty};
-  fPositionsBefore = -1;
+  fCommitted = Committed{0, 0, 0, fNovelty};
+  fPositionsBefore = 0;
   fAskedForFENNamingInstructions = false;
   fAlreadyShowedExceptionErrorMessage = false;
   ClearCache();
@@ -480,12 +484,7 @@ void TPGNImporter::Execute() {
     std::lock_guard<std::mutex> lock(fProgressMutex);
     fLastProgress.GamesImported = fSummary.GamesImported;
   }
-  if (fPositionsBefore >= 0) {
-    try {
-      fSummary.PositionsAdded = fBook.NumberOfPositions() - fPositionsBefore;
-    } catch (const std::exception&) {
-    }
-  }
+  fSummary.PositionsAdded = fCommitted.positions - fPositionsBefore;
   if (fRequest.SaveNoveltyBookmark) WriteNoveltyBookmark();
   fSummary.FinishedProperly = !fUserAskedToStop && fSummary.Error.empty();
   fSummary.ElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -496,9 +495,10 @@ void TPGNImporter::Execute() {
 // Commits between games, so that a game is stored whole or not at all and
 // the counts of the last commit are the counts of what the ebook holds.
 void TPGNImporter::Commit(TBook45Batch& batch, bool goOn) {
+  const std::int64_t positions = fBook.NumberOfPositions();  // once committed
   if (!(goOn ? batch.Commit() : batch.End()))
     throw EDatabaseProblem("The changes since the last commit were undone after an error.");
-  fCommitted = Committed{fSummary.GamesImported, fSummary.CandidatesAdded, fNovelty};
+  fCommitted = Committed{fSummary.GamesImported, fSummary.CandidatesAdded, positions, fNovelty};
 }
 
 void TPGNImporter::Run() {
@@ -525,7 +525,7 @@ void TPGNImporter::Run() {
     }
   };
   if (fSummary.FileSize == 0) return;
-  fPositionsBefore = fBook.NumberOfPositions();
+  fPositionsBefore = fCommitted.positions = fBook.NumberOfPositions();
   Totals totals{*this, reader};
   TBook45Batch batch(fBook);
   StartWrittenRows(fPositionsBefore == 0, fSummary.FileSize);
@@ -554,7 +554,7 @@ void TPGNImporter::Run() {
     Listener listener(*this, reader);
     reader.ReadMoves(listener);
     EndOfGame(reader);
-    if (batch.PendingWrites() >= kWritesPerCommit) Commit(batch, true);
+    if (batch.PendingWrites() >= fWritesPerCommit) Commit(batch, true);
   }
   Commit(batch, false);
 }

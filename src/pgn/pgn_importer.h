@@ -98,6 +98,9 @@ class TPGNImporter {
   ~TPGNImporter();
 
   void SetStartingValues(const TPGNImportRequest& request, const TPGNImportOptions& options);
+  // Records written before the next commit, which comes at the end of a
+  // game (250,000 unless set).
+  void SetWritesPerCommit(std::int64_t writes) { fWritesPerCommit = writes; }
   // Runs the whole import, committing between games. Errors end it early
   // and are kept in the summary; what was committed before them stays.
   void Execute();
@@ -142,6 +145,7 @@ class TPGNImporter {
   TPGNImportRequest fRequest;
   TPGNImportOptions fOptions;
   std::atomic<bool> fUserAskedToStop{false};
+  std::int64_t fWritesPerCommit;
   bool fAskedForFENNamingInstructions = false;
   bool fAlreadyShowedExceptionErrorMessage = false;
   TPGNImportSummary fSummary;
@@ -158,10 +162,11 @@ class TPGNImporter {
   struct Committed {
     std::int64_t games = 0;
     std::int64_t candidates = 0;
+    std::int64_t positions = 0;
     NoveltyLine novelty;
   };
   Committed fCommitted;
-  std::int64_t fPositionsBefore = -1;
+  std::int64_t fPositionsBefore = 0;
 
   std::vector<std::unique_ptr<CachedRecord>> fCache;
   // Per slot of fCache its board and its row (normalised board), side by

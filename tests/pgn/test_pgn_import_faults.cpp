@@ -1,0 +1,174 @@
+// An import whose commit fails (a full disk, a failing sync, another program
+// holding the ebook) says so, and its counts are those of what the ebook
+// holds: exactly the games committed before the failure.
+#include <optional>
+#include <random>
+#include <sstream>
+
+#include "core/parser.h"
+#include "pgn_test_util.h"
+#include "sqlite_faults.h"
+
+namespace tav::pgn {
+namespace {
+
+using tav::test::TFaultVfs;
+using test::Ebook;
+using test::RecordingProgress;
+
+constexpr int kGames = 30;
+
+// Games of random legal moves, the same for every run.
+std::vector<std::string> RandomGames(int games, int plies) {
+  std::mt19937 random(2024);
+  std::vector<std::string> texts;
+  for (int g = 0; g < games; ++g) {
+    TChessParser parser;
+    std::string moves;
+    for (int ply = 0; ply < plies; ++ply) {
+      const std::vector<ChessMoveType> legal = parser.LegalMoves();
+      if (legal.empty()) break;
+      const ChessMoveType move = legal[random() % legal.size()];
+      if (ply % 2 == 0) moves += std::to_string(ply / 2 + 1) + ". ";
+      moves += parser.NotationFor(move) + " ";
+      parser.MakeMoveNotation();
+    }
+    texts.push_back("[Event \"game " + std::to_string(g + 1) + "\"]\n[Result \"*\"]\n\n" + moves +
+                    "*\n\n");
+  }
+  return texts;
+}
+
+std::string Joined(const std::vector<std::string>& games, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count && i < games.size(); ++i) text += games[i];
+  return text;
+}
+
+class ImportFaults : public ::testing::Test {
+ protected:
+  ImportFaults() { fEbook.emplace(); }
+  Ebook& ebook() { return *fEbook; }
+  void NewEbook() {
+    fEbook.reset();
+    fEbook.emplace();
+  }
+
+  TPGNImportSummary Import(Progress& progress, std::int64_t writesPerCommit) {
+    const auto file = ebook().Dir() / "games.pgn";
+    tav::test::WriteFile(file, Joined(games, games.size()));
+    TPGNImporter importer(ebook().Book(), ebook().Prompts(), progress);
+    TPGNImportRequest request;
+    request.theFileName = file.string();
+    importer.SetStartingValues(request, {});
+    importer.SetWritesPerCommit(writesPerCommit);
+    importer.Execute();
+    return importer.Summary();
+  }
+
+  // The ebook holds exactly the first `count` games: the same tree as an
+  // ebook into which only they were imported.
+  void ExpectExactlyTheFirstGames(std::int64_t count) {
+    Ebook fresh("fresh.4MD");
+    ASSERT_TRUE(fresh.Import(Joined(games, std::size_t(count))).FinishedProperly);
+    EXPECT_EQ(ebook().Book().NumberOfPositions(), fresh.Book().NumberOfPositions());
+    EXPECT_EQ(test::TreeView(ebook().Book(), InitialBoard()),
+              test::TreeView(fresh.Book(), InitialBoard()));
+  }
+
+  TFaultVfs vfs;  // before the ebook: its connection goes through the shim
+  std::optional<Ebook> fEbook;
+  const std::vector<std::string> games = RandomGames(kGames, 24);
+};
+
+// Every game read, then the one commit at the end fails: while the journal
+// is synced, while the ebook is written, while it is synced.
+TEST_F(ImportFaults, AFailedLastCommitIsReportedAndCountsNothing) {
+  // What the import writes before its commit syncs anything (the journal).
+  RecordingProgress progress;
+  const std::int64_t start = vfs.BytesWritten();
+  vfs.FailSyncsAfter(0);
+  ebook().Prompts().Expect("message", "disk I/O error");
+  ASSERT_EQ(Import(progress, 1000000).Error, "disk I/O error");
+  const std::int64_t beforeTheCommit = vfs.BytesWritten() - start;
+  vfs.Heal();
+  struct Case {
+    std::string name;
+    std::int64_t bytes;  // -1: writes go through
+    int syncs;           // -1: syncs go through
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"journal not synced", -1, 0, "disk I/O error"},
+      {"ebook not written", beforeTheCommit, -1, "database or disk is full"},
+      {"ebook half written", beforeTheCommit + 4 * 4096, -1, "database or disk is full"},
+      {"ebook not synced", -1, 1, "disk I/O error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewEbook();
+    if (c.bytes >= 0) vfs.FailWritesAfter(c.bytes);
+    if (c.syncs >= 0) vfs.FailSyncsAfter(c.syncs);
+    ebook().Prompts().Expect("message", c.error);
+    const TPGNImportSummary s = Import(progress, 1000000);
+    vfs.Heal();
+    EXPECT_EQ(s.Error, c.error);
+    EXPECT_FALSE(s.FinishedProperly);
+    EXPECT_EQ(s.GamesImported, 0);
+    EXPECT_EQ(s.GamesNotStored, kGames);
+    EXPECT_EQ(s.PositionsAdded, 0);
+    EXPECT_EQ(s.CandidatesAdded, 0);
+    EXPECT_GT(s.MovesRead, 0);  // what was read is still told
+    EXPECT_EQ(ebook().Book().NumberOfPositions(), 0);
+    EXPECT_FALSE(ebook().Book().Connection().InTransaction());
+    EXPECT_EQ(ebook().Book().GetPragma("integrity_check"), "ok");
+  }
+}
+
+// The disk fills up after some games: the commits before stay, and the
+// summary counts exactly them.
+TEST_F(ImportFaults, AFailedMiddleCommitKeepsExactlyTheGamesCommittedBefore) {
+  for (bool sync : {false, true}) {
+    SCOPED_TRACE(sync ? "sync fails" : "disk full");
+    NewEbook();
+    const std::string error = sync ? "disk I/O error" : "database or disk is full";
+    ebook().Prompts().Expect("message", error);
+    RecordingProgress progress;
+    // Reports come once per game header: the fault is armed at game 12.
+    progress.onReport = [&](std::size_t reports) {
+      if (reports == 12) sync ? vfs.FailSyncsAfter(0) : vfs.FailWritesAfter(0);
+    };
+    const TPGNImportSummary s = Import(progress, 60);
+    vfs.Heal();
+    EXPECT_EQ(s.Error, error);
+    EXPECT_GT(s.GamesImported, 2);
+    EXPECT_LT(s.GamesImported, 12);
+    EXPECT_GT(s.GamesNotStored, 0);
+    EXPECT_EQ(s.PositionsAdded, ebook().Book().NumberOfPositions());
+    ExpectExactlyTheFirstGames(s.GamesImported);
+  }
+}
+
+// Another program reading the ebook past the busy time-out: the commit
+// cannot happen, "database is locked" is reported, nothing is counted.
+TEST_F(ImportFaults, AReaderHoldingTheEbookPastTheBusyTimeOut) {
+  ebook().Book().Connection().SetBusyTimeout(50);
+  {
+    tav::sql::Connection reader(ebook().Path().string(), tav::sql::OpenMode::kReadOnly);
+    reader.Execute("BEGIN");
+    reader.QueryInt("SELECT count(*) FROM tMainPosition");
+    ebook().Prompts().Expect("message", "database is locked");
+    RecordingProgress progress;
+    const TPGNImportSummary s = Import(progress, 1000000);
+    EXPECT_EQ(s.Error, "database is locked");
+    EXPECT_EQ(s.GamesImported, 0);
+    EXPECT_EQ(s.PositionsAdded, 0);
+  }
+  EXPECT_EQ(ebook().Book().NumberOfPositions(), 0);
+  RecordingProgress progress;
+  EXPECT_TRUE(Import(progress, 1000000).FinishedProperly) << "the ebook was left locked";
+  ExpectExactlyTheFirstGames(kGames);
+}
+
+}  // namespace
+}  // namespace tav::pgn
