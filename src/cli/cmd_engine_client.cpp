@@ -95,6 +95,8 @@ int RunAnalyse(Invocation& call) {
   if (!engine.Connect(request.engine)) {
     throw std::runtime_error("There was a problem connecting with the engine");
   }
+  // Without an answer to the handshake there is no analysis to show.
+  if (!engine.EngineReady()) throw std::runtime_error("The UCI engine is not ready.");
   const InterruptFlag interrupt;
 
   engine.SendEPDPositionToEngine(request.epd, request.pliesPlayed);

@@ -49,6 +49,10 @@ void PrintImportReport(const pgn::TPGNImportSummary& s, const std::string& ebook
   if (s.GamesFiltered) {
     std::cout << "Games skipped:   " << ThousandsSeparated(s.GamesFiltered) << " (other players)\n";
   }
+  if (s.GamesNotStored) {
+    std::cout << "Games not stored: " << ThousandsSeparated(s.GamesNotStored)
+              << " (read, then undone by the error below)\n";
+  }
   std::cout << "Positions added: " << ThousandsSeparated(s.PositionsAdded) << "\n"
             << "Moves read:      " << ThousandsSeparated(s.MovesRead) << "\n"
             << "Lines read:      " << ThousandsSeparated(s.LinesRead) << "\n"
@@ -130,6 +134,19 @@ pgn::TPGNExportOptions ExportOptions(const Invocation& call) {
   return options;
 }
 
+// What an export left out, and its exit status: 1 when anything was.
+int LeftOut(const Invocation& call, std::int64_t damagedRecords, std::int64_t illegalMoves) {
+  if (!call.Quiet() && damagedRecords) {
+    std::cout << "Left out: " << ThousandsSeparated(damagedRecords)
+              << " damaged records, with the moves after them\n";
+  }
+  if (!call.Quiet() && illegalMoves) {
+    std::cout << "Left out: " << ThousandsSeparated(illegalMoves)
+              << " candidate moves that are not legal\n";
+  }
+  return damagedRecords || illegalMoves ? 1 : 0;
+}
+
 int RunExport(Invocation& call) {
   call.ExpectArguments(2, 2, "an ebook and an output file");
   pgn::TPGNExportOptions options = ExportOptions(call);
@@ -154,7 +171,7 @@ int RunExport(Invocation& call) {
     std::cout << "Exported " << ThousandsSeparated(exporter.PositionsWritten()) << " positions to "
               << call.args[1] << "\n";
   }
-  return 0;
+  return LeftOut(call, exporter.RecordsSkipped(), exporter.MovesSkipped());
 }
 
 int RunExportLine(Invocation& call) {
@@ -166,9 +183,11 @@ int RunExportLine(Invocation& call) {
   options.PGNExportFileName = call.args[1];
   TBook45 book(call.console);
   OpenEbook(book, call.args[0], true);
-  if (!pgn::ExportLineAsGame(book, call.console, InitialBoard(), moves, options)) return 1;
+  std::int64_t damaged = 0;
+  if (!pgn::ExportLineAsGame(book, call.console, InitialBoard(), moves, options, &damaged))
+    return 1;
   std::cout << "Exported a line of " << moves.size() << " plies to " << call.args[1] << "\n";
-  return 0;
+  return LeftOut(call, damaged, 0);
 }
 
 const std::vector<Option> kExportOptions = {

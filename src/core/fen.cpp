@@ -1,10 +1,12 @@
 #include "core/fen.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "core/notation.h"
 #include "core/position.h"
+#include "core/utils.h"
 
 namespace tav {
 
@@ -32,9 +34,20 @@ bool Fail(std::string* reason, const std::string& text) {
   return false;
 }
 
+// The character that starts at `at`, for a message: a whole UTF-8
+// character in quotes, or a byte that starts none by its value.
+std::string QuotedCharacter(const std::string& text, std::size_t at) {
+  const std::string c = EncodeUtf8(FirstCharacter(text.substr(at, 4)));
+  if (text.compare(at, c.size(), c) == 0) return "character \"" + c + "\"";
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", unsigned(static_cast<unsigned char>(text[at])));
+  return std::string("byte ") + hex;
+}
+
 bool ReadPlacement(const std::string& field, ChessBoardType& board, std::string* reason) {
   int rank = 7, file = 0;
-  for (char c : field) {
+  for (std::size_t at = 0; at < field.size(); ++at) {
+    const char c = field[at];
     if (c == '/') {
       if (file != 8) {
         return Fail(reason, "Rank " + std::to_string(rank + 1) +
@@ -51,8 +64,7 @@ bool ReadPlacement(const std::string& field, ChessBoardType& board, std::string*
     } else {
       const char* letter = c == ' ' ? nullptr : std::strchr(kPieceLetters, c);
       if (letter == nullptr || c == '\0') {
-        return Fail(reason,
-                    std::string("The FEN placement has an unknown character \"") + c + "\".");
+        return Fail(reason, "The FEN placement has an unknown " + QuotedCharacter(field, at) + ".");
       }
       if (file >= 8) {
         return Fail(reason, "Rank " + std::to_string(rank + 1) +

@@ -138,6 +138,11 @@ bool TChessEngineController::Connected() const {
   return fProcess != nullptr;
 }
 
+bool TChessEngineController::EngineReady() const {
+  std::lock_guard<std::mutex> lock(fMutex);
+  return fProcess != nullptr && fSession.UciReady();
+}
+
 pid_t TChessEngineController::GetEngineProcessId() const {
   std::lock_guard<std::mutex> lock(fMutex);
   return fProcess ? fProcess->Pid() : 0;

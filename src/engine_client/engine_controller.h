@@ -70,6 +70,8 @@ class TChessEngineController {
   // its whole process group. Returns once the engine has been reaped.
   void Disconnect(bool abortConnection = false);
   bool Connected() const;
+  // Connected, and the engine answered the handshake ("readyok").
+  bool EngineReady() const;
 
   // Starts the analysis of a position (FEN or EPD). Does nothing when not
   // connected or when ignoreIfAlreadyAnalyzingThisPosition is set and the

@@ -1,14 +1,13 @@
 #include "pgn/pgn_export.h"
 
-#include <sys/stat.h>
-
-#include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "core/board_key.h"
 #include "core/codes.h"
 #include "core/errors.h"
 #include "core/fen.h"
+#include "core/output_file.h"
 #include "core/utils.h"
 
 namespace tav::pgn {
@@ -44,34 +43,56 @@ std::string OrQuestionMark(const std::string& s) {
   return s.empty() ? "?" : s;
 }
 
-// Opens the export target. Appending to a file that does not end with a
-// line break starts on a fresh line first; withBlankLine also leaves one
-// empty line between the old text and the new.
-std::FILE* OpenExportFile(const std::string& fileName, bool replace, bool withBlankLine) {
-  if (replace) return std::fopen(fileName.c_str(), "wb");
-  std::string tail;
-  if (std::FILE* existing = std::fopen(fileName.c_str(), "rb")) {
-    if (std::fseek(existing, -2, SEEK_END) != 0) std::fseek(existing, 0, SEEK_SET);
-    char buffer[2];
-    tail.assign(buffer, std::fread(buffer, 1, 2, existing));
-    std::fclose(existing);
+constexpr const char* kOpenEbook =
+    "The export file is an ebook that is open. Choose another file.\r";
+
+// Opens the export target: a file written whole when the export ends, so a
+// failed export leaves the previous file as it was. Never an ebook that is
+// open (the ebook being exported among them): replacing it would destroy it.
+// Appending to a file that does not end with a line break starts on a fresh
+// line first; withBlankLine also leaves one empty line between the old text
+// and the new. Null, after the message, when the file cannot be written.
+std::unique_ptr<TOutputFile> OpenExportFile(Prompts& prompts, const std::string& fileName,
+                                            bool replace, bool withBlankLine,
+                                            const std::string& cannotOpen) {
+  if (TBook45::IsOpenEbook(fileName)) {
+    prompts.Message(kOpenEbook + fileName);
+    return nullptr;
   }
-  std::FILE* file = std::fopen(fileName.c_str(), "ab");
-  if (!file || tail.empty()) return file;
-  if (tail.back() != '\n') std::fputc('\n', file);
-  if (withBlankLine && tail != "\n\n") std::fputc('\n', file);
+  std::unique_ptr<TOutputFile> file;
+  try {
+    file = std::make_unique<TOutputFile>(
+        fileName, replace ? TOutputFile::Mode::kReplace : TOutputFile::Mode::kAppend);
+  } catch (const EFileProblem&) {
+    prompts.Message(cannotOpen);
+    return nullptr;
+  }
+  const std::string tail = replace ? "" : file->Tail(2);
+  if (tail.empty()) return file;
+  if (tail.back() != '\n') file->Write("\n");
+  if (withBlankLine && tail != "\n\n") file->Write("\n");
   return file;
 }
 
-void CloseExportFile(std::FILE* file) {
-  const bool failed = std::ferror(file) != 0;
-  if (std::fclose(file) != 0 || failed) {
-    throw EFileProblem("There was a problem writing the export file.");
+// Puts the text in place; the file is as it was when that fails.
+void CloseExportFile(TOutputFile& file) {
+  try {
+    file.Commit();
+  } catch (const EFileProblem& e) {
+    throw EFileProblem("There was a problem writing the export file.\r" + std::string(e.what()));
   }
 }
 
-void WriteText(std::FILE* file, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), file);
+// A record that cannot be read because it is damaged, as opposed to a store
+// that cannot be read at all (an I/O error, a lock).
+bool IsDamagedRecord(const std::exception& e) {
+  if (const auto* failed = dynamic_cast<const sql::SqliteError*>(&e)) return failed->DamagedFile();
+  return dynamic_cast<const EDatabaseProblem*>(&e) || dynamic_cast<const EAssertionFailed*>(&e);
+}
+
+std::string DamagedRecordMessage(const ChessBoardType& board, const std::exception& e) {
+  return "The record of the position " + GetEPDString(board) +
+         " is damaged: it is left out with the moves after it.\r" + e.what();
 }
 
 // The words of comment lines, as the exports write them. braceGlued: the
@@ -133,14 +154,14 @@ std::string SetUpTags(const ChessBoardType& board) {
 class TPGNLineBuilder {
  public:
   // noBlankBefore: the one token that joins the previous one without a blank.
-  TPGNLineBuilder(std::FILE* file, std::string noBlankBefore)
+  TPGNLineBuilder(TOutputFile& file, std::string noBlankBefore)
       : fFile(file), fNoBlankBefore(std::move(noBlankBefore)) {}
   void Add(const std::string& token);
   // Writes out what is buffered.
   void Flush();
 
  private:
-  std::FILE* fFile;
+  TOutputFile& fFile;
   std::string fNoBlankBefore;
   std::string fBuffer;
   std::size_t fBufferWidth = 0;  // characters
@@ -194,7 +215,7 @@ void TPGNLineBuilder::Add(const std::string& token) {
 void TPGNLineBuilder::Flush() {
   if (fBuffer.empty()) return;
   fBuffer += '\n';
-  WriteText(fFile, fBuffer);
+  fFile.Write(fBuffer);
   fBuffer.clear();
   fBufferWidth = 0;
 }
@@ -214,13 +235,29 @@ void TBookToPGNExporter::WriteHeader(const ChessBoardType& startingBoard,
   if (!o.PGNExportECO.empty() && o.PGNExportECO != "?") h += TagLine("ECO", o.PGNExportECO);
   h += SetUpTags(startingBoard);
   h += "\n";
-  WriteText(fFile, h);
+  fFile->Write(h);
+}
+
+bool TBookToPGNExporter::Read(TPositionInformation& info) {
+  if (fDamaged.count(info.Board)) return false;
+  try {
+    fBook.FillInEverything(info);
+    return true;
+  } catch (const std::exception& e) {
+    if (!IsDamagedRecord(e)) throw;
+    fDamaged.insert(info.Board);
+    fPrompts.Message(DamagedRecordMessage(info.Board, e));
+    return false;
+  }
 }
 
 void TBookToPGNExporter::LoadNode(Node& node) {
   TPositionInformation info;
   info.Board = node.board;
-  fBook.FillInEverything(info);
+  if (!Read(info)) {
+    node.damaged = true;
+    return;
+  }
   node.rate = info.StaticInformantRate;
   if (fExportComments) node.comments = std::move(info.fComments);
   if (info.NumberOfCandidates == 0) return;
@@ -232,6 +269,7 @@ void TBookToPGNExporter::LoadNode(Node& node) {
       // Found before anything of it is written; the rest of the tree goes on.
       const char* branch = info.NumberOfCandidates == 1 ? "1" : i == 0 ? "2" : "4";
       fPrompts.Message(std::string("TBookToPGNExporter.DoANode() ") + branch + kIllegalMove);
+      ++fIllegalMoves;
       continue;
     }
     node.candidates.push_back({move, std::move(notation)});
@@ -297,6 +335,10 @@ bool TBookToPGNExporter::DoANode() {
   for (int i = 0; i < fDepth; ++i) {
     if (fNodeArray[i].board == node.board) return up();
   }
+  if (node.damaged) {
+    fFinished.insert(node.board);  // left out, not written
+    return up();
+  }
   if (node.researched == 0) WriteComments(node.comments);
   const int n = static_cast<int>(node.candidates.size());
   // A line is written to at most 500 plies, as far as PGN readers follow it.
@@ -316,8 +358,7 @@ bool TBookToPGNExporter::DoANode() {
       // variations; readers take a glyph after ")" for nothing.
       TPositionInformation next;
       next.Board = BoardAfterMove(node.board, node.candidates[0].move);
-      fBook.FillInEverything(next);
-      WriteRate(next.StaticInformantRate);
+      if (Read(next)) WriteRate(next.StaticInformantRate);
       node.researched = n == 2 ? 1 : 3;
       node.startedVariation = true;
       WriteMove(node.candidates[1], true);
@@ -343,112 +384,99 @@ bool TBookToPGNExporter::ExportToPGN(const ChessBoardType& theStartingBoard,
   fStopped = false;
   fBoardsProcessedSoFar = 0;
   fFinished.clear();
+  fDamaged.clear();
+  fIllegalMoves = 0;
   fNodeArray.clear();
   fNodeArray.reserve(kMaxPlies + 2);
   fDepth = 0;
   fExportComments = options.PGNExportExportComments;
-  fFile = OpenExportFile(options.PGNExportFileName, options.PGNExportAppendOrErase == 1, false);
-  if (!fFile) {
-    fPrompts.Message(
-        "TBookToPGNExporter.ExportToPGN()\rThere was a problem opening the export file.");
-    return false;
-  }
-  TPGNLineBuilder line(fFile, ")");
+  std::unique_ptr<TOutputFile> file = OpenExportFile(
+      fPrompts, options.PGNExportFileName, options.PGNExportAppendOrErase == 1, false,
+      "TBookToPGNExporter.ExportToPGN()\rThere was a problem opening the export file.");
+  if (!file) return false;
+  fFile = file.get();
+  TPGNLineBuilder line(*file, ")");
   fLine = &line;
-  try {
-    WriteHeader(theStartingBoard, options);
-    fTotalPositions = std::max<std::int64_t>(1, fBook.NumberOfPositions());
-    Node root;
-    root.board = theStartingBoard;
-    // A store error ends the walk where it is; the text written stays
-    // well-formed.
-    auto report = [this](const EDatabaseProblem& e) {
-      if (!sql::AlreadyShown(e)) fPrompts.Message(e.what());
-    };
-    bool walk = true;
-    try {
-      LoadNode(root);
-    } catch (const EDatabaseProblem& e) {
-      report(e);
-      walk = false;
+  struct Clear {
+    TBookToPGNExporter& e;
+    ~Clear() {
+      e.fFile = nullptr;
+      e.fLine = nullptr;
     }
-    if (walk) {
-      fNodeArray.push_back(std::move(root));
-      try {
-        while (DoANode() && !fStopped) {
-        }
-      } catch (const EDatabaseProblem& e) {
-        report(e);
-        fStopped = true;
-      }
-    }
-    // A stopped walk still leaves well-formed text.
-    for (int d = fDepth; d >= 0 && d < static_cast<int>(fNodeArray.size()); --d) {
-      if (fNodeArray[d].startedVariation) line.Add(")");
-    }
-    line.Add(ExportResult(options.PGNExportGameResult));
-    line.Flush();
-    UpdateProgress();
-  } catch (...) {
-    fLine = nullptr;
-    std::fclose(fFile);
-    throw;
+  } clear{*this};
+  WriteHeader(theStartingBoard, options);
+  fTotalPositions = std::max<std::int64_t>(1, fBook.NumberOfPositions());
+  Node root;
+  root.board = theStartingBoard;
+  LoadNode(root);
+  fNodeArray.push_back(std::move(root));
+  while (DoANode() && !fStopped) {
   }
-  fLine = nullptr;
-  CloseExportFile(fFile);
+  // A stopped walk still leaves well-formed text.
+  for (int d = fDepth; d >= 0 && d < static_cast<int>(fNodeArray.size()); --d) {
+    if (fNodeArray[d].startedVariation) line.Add(")");
+  }
+  line.Add(ExportResult(options.PGNExportGameResult));
+  line.Flush();
+  UpdateProgress();
+  CloseExportFile(*file);
   return true;
 }
 
 bool ExportLineAsGame(TBook45& book, Prompts& prompts, const ChessBoardType& startingBoard,
-                      const std::vector<ChessMoveType>& moves, const TPGNExportOptions& o) {
-  std::FILE* file = OpenExportFile(o.PGNExportFileName, o.PGNExportAppendOrErase == 1, true);
-  if (!file) {
-    prompts.Message("There was a problem opening the export file.\rCheck the folder path.");
-    return false;
-  }
-  try {
-    std::string h =
-        StandardTags(o) + TagLine("ECO", OrQuestionMark(o.PGNExportECO)) + SetUpTags(startingBoard);
-    h += "\n";
-    WriteText(file, h);
+                      const std::vector<ChessMoveType>& moves, const TPGNExportOptions& o,
+                      std::int64_t* recordsSkipped) {
+  std::unique_ptr<TOutputFile> file =
+      OpenExportFile(prompts, o.PGNExportFileName, o.PGNExportAppendOrErase == 1, true,
+                     "There was a problem opening the export file.\rCheck the folder path.");
+  if (!file) return false;
+  std::int64_t damaged = 0;
+  std::string h =
+      StandardTags(o) + TagLine("ECO", OrQuestionMark(o.PGNExportECO)) + SetUpTags(startingBoard);
+  h += "\n";
+  file->Write(h);
 
-    TPGNLineBuilder line(file, "}");
-    auto comments = [&](const ChessBoardType& board) {
-      if (!o.PGNExportExportComments) return;
-      TPositionInformation info;
-      info.Board = board;
+  TPGNLineBuilder line(*file, "}");
+  auto comments = [&](const ChessBoardType& board) {
+    if (!o.PGNExportExportComments) return;
+    TPositionInformation info;
+    info.Board = board;
+    try {
       book.FillInEverything(info);
-      for (const std::string& token : CommentTokens(info.fComments, false)) line.Add(token);
-    };
-    TChessParser parser;
-    parser.SetBoard(startingBoard);
-    comments(startingBoard);
-    const bool blackBegins = !startingBoard.WhiteOnMove;
-    std::size_t ply = 0;
-    for (int k = 1; ply < moves.size(); ++k) {
-      line.Add(std::to_string(k) + ".");
-      if (k == 1 && blackBegins) line.Add("...");
-      for (int side = (k == 1 && blackBegins) ? 1 : 0; side < 2 && ply < moves.size(); ++side) {
-        std::string notation = parser.NotationFor(moves[ply]);
-        if (notation.empty()) {
-          prompts.Message("ExportLineAsGame()" + std::string(kIllegalMove));
-          ply = moves.size();
-          break;
-        }
-        line.Add(notation);
-        parser.MakeMoveNotation();
-        comments(parser.GetBoard());
-        ++ply;
-      }
+    } catch (const std::exception& e) {
+      if (!IsDamagedRecord(e)) throw;
+      prompts.Message(DamagedRecordMessage(board, e));
+      ++damaged;
+      return;
     }
-    line.Add(ExportResult(o.PGNExportGameResult));
-    line.Flush();
-    WriteText(file, "\n");
-  } catch (...) {
-    std::fclose(file);
-    throw;
+    for (const std::string& token : CommentTokens(info.fComments, false)) line.Add(token);
+  };
+  TChessParser parser;
+  parser.SetBoard(startingBoard);
+  comments(startingBoard);
+  const bool blackBegins = !startingBoard.WhiteOnMove;
+  std::size_t ply = 0;
+  for (int k = 1; ply < moves.size(); ++k) {
+    line.Add(std::to_string(k) + ".");
+    if (k == 1 && blackBegins) line.Add("...");
+    for (int side = (k == 1 && blackBegins) ? 1 : 0; side < 2 && ply < moves.size(); ++side) {
+      std::string notation = parser.NotationFor(moves[ply]);
+      if (notation.empty()) {
+        prompts.Message("ExportLineAsGame()" + std::string(kIllegalMove));
+        ply = moves.size();
+        break;
+      }
+      line.Add(notation);
+      parser.MakeMoveNotation();
+      comments(parser.GetBoard());
+      ++ply;
+    }
   }
-  CloseExportFile(file);
+  line.Add(ExportResult(o.PGNExportGameResult));
+  line.Flush();
+  file->Write("\n");
+  CloseExportFile(*file);
+  if (recordsSkipped) *recordsSkipped = damaged;
   return true;
 }
 

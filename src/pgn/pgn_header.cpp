@@ -51,13 +51,18 @@ InformantRateType ResultRate(std::string_view r) {
 }
 
 std::string DateForComment(const std::string& date) {
-  std::string d;
-  for (char c : date) {
-    if (c != '.' && c != '?') d += c;
+  // Counted and cut in characters: a date of other characters than digits
+  // is never cut inside one.
+  std::u32string d;
+  for (char32_t c : DecodeUtf8(date)) {
+    if (c != U'.' && c != U'?') d += c;
   }
-  if (d.size() == 8) return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2);
-  if (d.size() == 6) return d.substr(0, 4) + "-" + d.substr(4, 2);
-  return d;
+  const auto part = [&](std::size_t from, std::size_t count) {
+    return EncodeUtf8(d.substr(from, count));
+  };
+  if (d.size() == 8) return part(0, 4) + "-" + part(4, 2) + "-" + part(6, 2);
+  if (d.size() == 6) return part(0, 4) + "-" + part(4, 2);
+  return EncodeUtf8(d);
 }
 
 std::vector<std::string> HeaderCommentLines(const PGNGameHeader& h) {

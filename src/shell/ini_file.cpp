@@ -1,8 +1,5 @@
 #include "shell/ini_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -11,6 +8,7 @@
 #include <sstream>
 
 #include "core/errors.h"
+#include "core/output_file.h"
 
 namespace tav {
 
@@ -91,39 +89,10 @@ std::string TIniFile::Text() const {
 }
 
 void TIniFile::Save(const std::filesystem::path& path) const {
-  const std::string text = Text();
-  std::string temp = path.string() + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) throw EFileProblem("Cannot write " + path.string() + ": " + SystemReason());
-  auto fail = [&](const std::string& reason) {
-    close(fd);
-    unlink(temp.c_str());
-    throw EFileProblem("Cannot write " + path.string() + ": " + reason);
-  };
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(SystemReason());
-    done += size_t(n);
-  }
-  if (fsync(fd) != 0) fail(SystemReason());
-  if (close(fd) != 0) {
-    unlink(temp.c_str());
-    throw EFileProblem("Cannot write " + path.string() + ": " + SystemReason());
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    std::string reason = SystemReason();
-    unlink(temp.c_str());
-    throw EFileProblem("Cannot write " + path.string() + ": " + reason);
-  }
-  // Make the rename itself durable.
-  std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
-  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  // Settings files are private to the user when new.
+  TOutputFile out(path, TOutputFile::Mode::kReplace, 0600);
+  out.Write(Text());
+  out.Commit();
 }
 
 const TIniFile::TSection* TIniFile::FindSection(std::string_view name) const {

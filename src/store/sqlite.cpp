@@ -1,16 +1,15 @@
 #include "store/sqlite.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 #include <unordered_map>
 #include <vector>
+
+#include "core/output_file.h"
 
 namespace tav::sql {
 
@@ -43,6 +42,10 @@ struct ConnectionCore {
   }
   ~ConnectionCore() { CloseDb(); }
 };
+
+bool SqliteError::DamagedFile() const {
+  return (fCode & 0xff) == SQLITE_CORRUPT;
+}
 
 namespace {
 
@@ -284,7 +287,7 @@ sqlite3* OpenReadOnly(const std::string& path, int flags) {
   sqlite3* db = OpenHandle(path, flags | SQLITE_OPEN_READONLY);
   if (!LeftInTheMiddleOfAChange(db)) return db;
   sqlite3_close_v2(db);
-  if (!FileIsWritable(path))
+  if (!MayWriteFile(path))
     throw SqliteError(
         "The file was left in the middle of a change that never finished, and it "
         "cannot be written to undo the change: " +
@@ -304,15 +307,6 @@ sqlite3* OpenReadOnly(const std::string& path, int flags) {
 
 }  // namespace
 
-bool FileIsWritable(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || (st.st_mode & 0222) == 0) return false;
-  if (::access(path.c_str(), W_OK) != 0) return false;
-  // The rollback journal is made beside the file.
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
-}
-
 void Connection::Open(const std::string& path, OpenMode mode) {
   // Once per process, before SQLite starts: without its allocation
   // statistics every allocation of SQLite skips a global mutex. Nothing here
@@ -326,8 +320,8 @@ void Connection::Open(const std::string& path, OpenMode mode) {
   sqlite3* db = nullptr;
   switch (mode) {
     case OpenMode::kReadWrite:
-      db = FileIsWritable(path) ? OpenHandle(path, flags | SQLITE_OPEN_READWRITE)
-                                : OpenReadOnly(path, flags);
+      db = MayWriteFile(path) ? OpenHandle(path, flags | SQLITE_OPEN_READWRITE)
+                              : OpenReadOnly(path, flags);
       break;
     case OpenMode::kReadOnly:
       db = OpenReadOnly(path, flags);

@@ -32,6 +32,9 @@ class SqliteError : public EDatabaseProblem {
   SqliteError(const std::string& message, int code, std::string sql)
       : EDatabaseProblem(message), fCode(code), fSql(std::move(sql)) {}
   int Code() const { return fCode; }  // extended result code (or SQLITE_MISUSE for our own checks)
+  // The file's content is damaged (SQLITE_CORRUPT), as opposed to a file
+  // that cannot be read or written at all.
+  bool DamagedFile() const;
   const std::string& Sql() const { return fSql; }
   // Set by the code that showed the error to the user (the ebook store shows
   // each failing statement as it happens), so that no caller further up
@@ -51,17 +54,11 @@ bool AlreadyShown(const std::exception& e);
 
 enum class OpenMode {
   // An existing file; a missing file is an error, never a new empty one. A
-  // file that may not be written (FileIsWritable) is opened read-only.
+  // file that may not be written (MayWriteFile) is opened read-only.
   kReadWrite,
   kReadOnly,  // an existing file that is never written
   kCreate,    // read and write, creating the file when it does not exist
 };
-
-// True when the program may write the file: the system lets this process
-// write it and its permission bits do not mark it read-only. A file whose
-// owner took away every write bit stays read-only also for root, and its
-// permissions are never changed.
-bool FileIsWritable(const std::string& path);
 
 struct ConnectionCore;  // shared by a connection and the statements it handed out
 struct StatementText;   // one SQL text: its idle statements and the names resolved in it

@@ -189,7 +189,13 @@ TEST(PGNExportTree, AnIllegalCandidateIsFoundBeforeAnythingOfItIsWritten) {
   start.NumberOfCandidates = 2;
   e.Book().UpdateEverything(start);
   e.Prompts().Expect("message", "TBookToPGNExporter.DoANode() 4\rIllegal move found.");
-  EXPECT_EQ(MoveText(ExportTree(e)), "1. e4 e5 *\n");
+  TPGNExportOptions o;
+  o.PGNExportFileName = (e.Dir() / "tree.pgn").string();
+  RecordingProgress progress;
+  TBookToPGNExporter exporter(e.Book(), e.Prompts(), progress);
+  ASSERT_TRUE(exporter.ExportToPGN(InitialBoard(), o));
+  EXPECT_EQ(MoveText(ReadFile(o.PGNExportFileName)), "1. e4 e5 *\n");
+  EXPECT_EQ(exporter.MovesSkipped(), 1);
   EXPECT_TRUE(e.Prompts().Done());
 }
 
@@ -214,17 +220,41 @@ TEST(PGNExportTree, AStoppedExportClosesItsVariations) {
   EXPECT_EQ(text.substr(text.size() - 4), ") *\n") << text;
 }
 
-TEST(PGNExportTree, ADamagedRecordEndsTheWalkWithWellFormedText) {
+// A damaged record is reported with its position and left out with the
+// moves after it; the walk goes on, and a transposition into the damaged
+// position is not reported again. A damaged start leaves an empty game.
+TEST(PGNExportTree, ADamagedRecordIsLeftOutWithItsSubtreeAndTheWalkGoesOn) {
   Ebook e;
-  e.Import("[Event \"a\"]\n\n1. e4 e5 (1... c5 2. Nf3) 2. Nf3 *\n", NoHeaderLines());
+  e.Import(
+      "[Event \"a\"]\n\n1. e4 e5 (1... c5 2. Nf3 d6) 2. Nf3 *\n"
+      "[Event \"b\"]\n\n1. Nf3 c5 2. e4 *\n",
+      NoHeaderLines());
+  const ChessBoardType damaged = BoardAfter("e4 c5 Nf3");
   auto bad = e.Book().Connection().Prepare(
       "UPDATE tMainPosition SET fstatic_informant_rate = 99 WHERE fboard = :fboard");
-  bad.Bind(":fboard", BoardKey(BoardAfter("e4 c5"))).Run();
-  e.Prompts().Expect("message",
-                     "TBook45.FillInEverything() has an invalid informant rate (99). The database "
-                     "is damaged.");
-  EXPECT_EQ(MoveText(ExportTree(e)), "1. e4 e5 (1...c5) *\n");
+  bad.Bind(":fboard", BoardKey(damaged)).Run();
+  const std::string reason =
+      "TBook45.FillInEverything() has an invalid informant rate (99). The database is damaged.";
+  const std::string report = "The record of the position " + GetEPDString(damaged) +
+                             " is damaged: it is left out with the moves after it.\r" + reason;
+  e.Prompts().Expect("message", report);
+  TPGNExportOptions o;
+  o.PGNExportFileName = (e.Dir() / "tree.pgn").string();
+  RecordingProgress progress;
+  TBookToPGNExporter exporter(e.Book(), e.Prompts(), progress);
+  ASSERT_TRUE(exporter.ExportToPGN(InitialBoard(), o));
   EXPECT_TRUE(e.Prompts().Done());
+  EXPECT_EQ(MoveText(ReadFile(o.PGNExportFileName)),
+            "1. e4 (1. Nf3 c5 2. e4) e5 (1...c5 2. Nf3) 2. Nf3 *\n");
+  EXPECT_EQ(exporter.RecordsSkipped(), 1);
+  EXPECT_EQ(exporter.MovesSkipped(), 0);
+  EXPECT_EQ(exporter.PositionsWritten(), e.Book().NumberOfPositions() - 2);  // it and d6
+
+  e.Prompts().Expect("message", report);
+  o.PGNExportAppendOrErase = 1;
+  ASSERT_TRUE(exporter.ExportToPGN(damaged, o));
+  EXPECT_EQ(exporter.RecordsSkipped(), 1);
+  EXPECT_EQ(MoveText(ReadFile(o.PGNExportFileName).substr(1)), "*\n");
 }
 
 TEST(PGNExportTree, ReadOnlyEbooksExportWithoutBeingWritten) {
@@ -295,6 +325,118 @@ TEST(PGNExportLine, MovesCommentsAndHeader) {
   e.Prompts().Expect("message",
                      "There was a problem opening the export file.\rCheck the folder path.");
   EXPECT_FALSE(ExportLineAsGame(e.Book(), e.Prompts(), start, moves, o));
+}
+
+// ---- the export file ----
+
+// Both exports, to the file of the options; the text of a run that failed
+// is "" (its message expected by the caller).
+bool ExportBoth(Ebook& e, bool line, const TPGNExportOptions& o) {
+  if (line) return ExportLineAsGame(e.Book(), e.Prompts(), InitialBoard(), {}, o);
+  RecordingProgress progress;
+  TBookToPGNExporter exporter(e.Book(), e.Prompts(), progress);
+  return exporter.ExportToPGN(InitialBoard(), o);
+}
+
+// The ebook itself, under its own name, a hard link, a symbolic link or
+// another name of its folder, and any other open ebook: refused before
+// anything is opened, in both modes, and the ebooks stay byte for byte.
+TEST(PGNExportFile, AnOpenEbookIsNeverTheExportFile) {
+  Ebook e, other("other.4MD");
+  e.Import("[Event \"a\"]\n\n1. e4 e5 *\n", NoHeaderLines());
+  const std::string path = e.Path().string();
+  std::filesystem::create_hard_link(path, e.Dir() / "hard.4MD");
+  std::filesystem::create_symlink(path, e.Dir() / "soft.pgn");
+  const std::string before = ReadFile(path), otherBefore = ReadFile(other.Path());
+  for (const std::string& target :
+       {path, (e.Dir() / "hard.4MD").string(), (e.Dir() / "soft.pgn").string(),
+        (e.Dir() / "." / "test.4MD").string(), other.Path().string()}) {
+    for (bool line : {false, true}) {
+      for (int mode : {0, 1}) {
+        SCOPED_TRACE(target + (line ? " line" : " tree") + (mode ? " replace" : " append"));
+        TPGNExportOptions o;
+        o.PGNExportFileName = target;
+        o.PGNExportAppendOrErase = mode;
+        e.Prompts().Expect(
+            "message", "The export file is an ebook that is open. Choose another file.\r" + target);
+        EXPECT_FALSE(ExportBoth(e, line, o));
+        EXPECT_TRUE(e.Prompts().Done());
+      }
+    }
+  }
+  EXPECT_TRUE(ReadFile(path) == before) << "the ebook changed";
+  EXPECT_TRUE(ReadFile(other.Path()) == otherBefore) << "the other ebook changed";
+  EXPECT_EQ(e.Book().NumberOfPositions(), 3);
+}
+
+// An export that fails on the way (here the ebook can no longer be read)
+// leaves the previous file as it was, replacing or appending; so does one
+// to a file the user made read-only.
+TEST(PGNExportFile, AFailedExportLeavesThePreviousFile) {
+  Ebook e;
+  std::string games;
+  for (const char* first : {"e4", "d4", "c4", "Nf3", "g3", "b3", "f4", "Nc3"})
+    games += "[Event \"x\"]\n\n1. " + std::string(first) + " a6 2. a3 b6 3. b3 c6 *\n\n";
+  e.Import(games, NoHeaderLines());
+  const std::string old = "[Event \"old\"]\n\n1. d4 *\n";
+  TPGNExportOptions o;
+  o.PGNExportFileName = (e.Dir() / "old.pgn").string();
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode ? "replace" : "append");
+    WriteFile(o.PGNExportFileName, old);
+    o.PGNExportAppendOrErase = mode;
+    RecordingProgress progress;
+    progress.onReport = [&](std::size_t) { e.Book().CloseDatabase(); };
+    e.Prompts().Expect("message", "The database is not open.");
+    TBookToPGNExporter exporter(e.Book(), e.Prompts(), progress);
+    EXPECT_THROW(exporter.ExportToPGN(InitialBoard(), o), EDatabaseProblem);
+    EXPECT_EQ(ReadFile(o.PGNExportFileName), old);
+    e.Book().OpenDatabase(e.Path().string());
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(e.Dir().Path()),
+                          std::filesystem::directory_iterator()),
+            3)
+      << "a temporary file stayed";  // the ebook, its games and old.pgn
+
+  ASSERT_EQ(::chmod(o.PGNExportFileName.c_str(), 0444), 0);
+  for (bool line : {false, true}) {
+    e.Prompts().Expect("message", line ? "There was a problem opening the export file.\rCheck "
+                                         "the folder path."
+                                       : "TBookToPGNExporter.ExportToPGN()\rThere was a problem "
+                                         "opening the export file.");
+    EXPECT_FALSE(ExportBoth(e, line, o));
+  }
+  EXPECT_EQ(ReadFile(o.PGNExportFileName), old);
+}
+
+// A damaged record on the line: its comments are reported and left out,
+// and the line is written whole.
+TEST(PGNExportLine, ADamagedRecordLosesOnlyItsComments) {
+  Ebook e;
+  e.Import("[Event \"a\"]\n\n1. e4 {Kingside} e5 {Open} 2. Nf3 {Develops} *\n", NoHeaderLines());
+  const ChessBoardType damaged = BoardAfter("e4 e5");
+  auto bad = e.Book().Connection().Prepare(
+      "UPDATE tMainPosition SET fstatic_informant_rate = 99 WHERE fboard = :fboard");
+  bad.Bind(":fboard", BoardKey(damaged)).Run();
+  TChessParser p;
+  std::vector<ChessMoveType> moves;
+  for (const char* san : {"e4", "e5", "Nf3"}) {
+    p.SetNotation(san);
+    ASSERT_TRUE(p.NotationIsLegal());
+    moves.push_back(p.GetChessMove());
+    p.MakeMoveNotation();
+  }
+  TPGNExportOptions o;
+  o.PGNExportFileName = (e.Dir() / "line.pgn").string();
+  e.Prompts().Expect("message",
+                     "The record of the position " + GetEPDString(damaged) +
+                         " is damaged: it is left out with the moves after it.\rTBook45."
+                         "FillInEverything() has an invalid informant rate (99). The database "
+                         "is damaged.");
+  std::int64_t skipped = 0;
+  ASSERT_TRUE(ExportLineAsGame(e.Book(), e.Prompts(), InitialBoard(), moves, o, &skipped));
+  EXPECT_EQ(skipped, 1);
+  EXPECT_EQ(MoveText(ReadFile(o.PGNExportFileName)), "1. e4 {Kingside} e5 2. Nf3 {Develops} *\n\n");
 }
 
 }  // namespace

@@ -89,6 +89,9 @@ TEST(PGNHeader, DatesForComments) {
   EXPECT_EQ(DateForComment("2019.??.??"), "2019");
   EXPECT_EQ(DateForComment("????.??.??"), "");
   EXPECT_EQ(DateForComment("June 2019"), "June 2019");
+  // Eight or six characters, not bytes: never cut inside one.
+  EXPECT_EQ(DateForComment("\xC3\xA9t\xC3\xA9 2019"), "\xC3\xA9t\xC3\xA9 -20-19");
+  EXPECT_EQ(DateForComment("201\xC3\xA9.0\xC3\xA9"), "201\xC3\xA9-0\xC3\xA9");
 }
 
 TEST(PGNHeader, TagsAndCommentLines) {
