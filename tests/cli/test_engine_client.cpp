@@ -73,6 +73,12 @@ TEST(CliAnalyse, FailuresOfTheEngineExitWithStatusOne) {
                   "--seconds", "20"});
   EXPECT_EQ(crash.status, 1);
   EXPECT_EQ(crash.err, "Problem with PeekNamedPipe(...)  GetLastError=32\n");
+
+  // A program that runs but never speaks UCI: no analysis, a failure.
+  RunResult deaf = RunProgram({Cli(), "analyse", "--engine", "/bin/cat", "--seconds", "1"});
+  EXPECT_EQ(deaf.status, 1);
+  EXPECT_EQ(deaf.err, "The UCI engine is not ready.\n");
+  EXPECT_EQ(deaf.out, "");
 }
 
 TEST(CliAnalyse, BadArgumentsAreUsageErrors) {

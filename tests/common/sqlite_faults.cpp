@@ -207,4 +207,23 @@ void LeaveUnfinishedChange(const std::string& path) {
   ASSERT_GT(std::filesystem::file_size(path + "-journal", ec), 0u) << "no journal stayed";
 }
 
+std::string RunSql(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string first;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+    int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW && sqlite3_column_text(statement, 0))
+      first = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    while (rc == SQLITE_ROW) rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE) ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+  } else {
+    ADD_FAILURE() << sql << ": " << (db ? sqlite3_errmsg(db) : "cannot open " + path);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close_v2(db);
+  return first;
+}
+
 }  // namespace tav::test

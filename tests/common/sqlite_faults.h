@@ -59,4 +59,9 @@ class TFaultVfs {
 // file must roll it back. Fails the test when no journal stays.
 void LeaveUnfinishedChange(const std::string& path);
 
+// Runs SQL on a database file directly, as another program would (to damage
+// a record, say); the first column of the first row as text ("" without
+// one). Fails the test on an error.
+std::string RunSql(const std::string& path, const std::string& sql);
+
 }  // namespace tav::test

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/fen.h"
+#include "core/parser.h"
 #include "engine_client/child_process.h"
 
 namespace tav::test {
@@ -28,6 +29,26 @@ std::string FindTool(const std::string& name) {
     if (access(p.c_str(), X_OK) == 0 && fs::is_regular_file(p)) return p.string();
   }
   return "";
+}
+
+std::vector<std::string> RandomGames(int games, int plies, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::string> texts;
+  for (int g = 0; g < games; ++g) {
+    TChessParser parser;
+    std::string moves;
+    for (int ply = 0; ply < plies; ++ply) {
+      const std::vector<ChessMoveType> legal = parser.LegalMoves();
+      if (legal.empty()) break;
+      const ChessMoveType move = legal[random() % legal.size()];
+      if (ply % 2 == 0) moves += std::to_string(ply / 2 + 1) + ". ";
+      moves += parser.NotationFor(move) + " ";
+      parser.MakeMoveNotation();
+    }
+    texts.push_back("[Event \"game " + std::to_string(g + 1) + "\"]\n[Result \"*\"]\n\n" + moves +
+                    "*\n\n");
+  }
+  return texts;
 }
 
 fs::path SourceDir() {

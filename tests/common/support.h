@@ -60,6 +60,10 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& in
 // The board of a FEN text that must be accepted (a failure of the test otherwise).
 ChessBoardType Fen(const std::string& text);
 
+// PGN games of random legal moves (each "[Event ...]" to the blank line
+// after it), the same for the same seed.
+std::vector<std::string> RandomGames(int games, int plies, unsigned seed = 2024);
+
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& text);
 

@@ -2,10 +2,7 @@
 // holding the ebook) says so, and its counts are those of what the ebook
 // holds: exactly the games committed before the failure.
 #include <optional>
-#include <random>
-#include <sstream>
 
-#include "core/parser.h"
 #include "pgn_test_util.h"
 #include "sqlite_faults.h"
 
@@ -17,27 +14,6 @@ using test::Ebook;
 using test::RecordingProgress;
 
 constexpr int kGames = 30;
-
-// Games of random legal moves, the same for every run.
-std::vector<std::string> RandomGames(int games, int plies) {
-  std::mt19937 random(2024);
-  std::vector<std::string> texts;
-  for (int g = 0; g < games; ++g) {
-    TChessParser parser;
-    std::string moves;
-    for (int ply = 0; ply < plies; ++ply) {
-      const std::vector<ChessMoveType> legal = parser.LegalMoves();
-      if (legal.empty()) break;
-      const ChessMoveType move = legal[random() % legal.size()];
-      if (ply % 2 == 0) moves += std::to_string(ply / 2 + 1) + ". ";
-      moves += parser.NotationFor(move) + " ";
-      parser.MakeMoveNotation();
-    }
-    texts.push_back("[Event \"game " + std::to_string(g + 1) + "\"]\n[Result \"*\"]\n\n" + moves +
-                    "*\n\n");
-  }
-  return texts;
-}
 
 std::string Joined(const std::vector<std::string>& games, std::size_t count) {
   std::string text;
@@ -78,7 +54,7 @@ class ImportFaults : public ::testing::Test {
 
   TFaultVfs vfs;  // before the ebook: its connection goes through the shim
   std::optional<Ebook> fEbook;
-  const std::vector<std::string> games = RandomGames(kGames, 24);
+  const std::vector<std::string> games = tav::test::RandomGames(kGames, 24);
 };
 
 // Every game read, then the one commit at the end fails: while the journal
