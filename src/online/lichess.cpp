@@ -1,9 +1,11 @@
 #include "online/lichess.h"
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "core/errors.h"
+#include "core/output_file.h"
 
 namespace tav::online {
 namespace {
@@ -163,10 +165,15 @@ bool AppendGameToPGNFile(const std::string& pgnFile, const std::string& pgnText)
     out += line;
     out += '\n';
   }
-  std::FILE* f = std::fopen(pgnFile.c_str(), "ab");
-  if (!f) return false;
-  const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  return std::fclose(f) == 0 && written;
+  // A failed append is cut back: the file never ends in half a game.
+  try {
+    TOutputFile file(pgnFile, TOutputFile::Mode::kAppend);
+    file.Write(out);
+    file.Commit();
+    return true;
+  } catch (const EFileProblem&) {
+    return false;
+  }
 }
 
 TLichessImportResult ImportLichessGame(const TLichessSettings& settings,

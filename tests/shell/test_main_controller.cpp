@@ -313,6 +313,22 @@ TEST_F(TShellTest, CommandLineAndHandedOverFilesOpenThroughTheSameChecks) {
   EXPECT_EQ(c.EbookWindows().size(), 2u);
 }
 
+// A file name that is no UTF-8 (here Latin-1) opens as the bytes it is,
+// and the session brings it back unchanged.
+TEST_F(TShellTest, FileNamesThatAreNoUtf8OpenAndComeBackAsTheyAre) {
+  TMainController& c = FirstStart();
+  const std::string file = Data() + "Ebooks/R\xE9pertoire.4MD";
+  MakeEbook(file);
+  TOpenEbook* e = c.OpenEbook(file);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->FileName(), file);
+  EXPECT_EQ(c.EbookNames(), std::vector<std::string>{"R\xE9pertoire"});
+  c.Shutdown();
+  Start().RunStartupTasks({});
+  ASSERT_EQ(controller->EbookWindows().size(), 1u);
+  EXPECT_EQ(controller->EbookWindows().front()->FileName(), file);
+}
+
 TEST(HandOver, ArgumentsBecomeAbsolutePathsAndASplitPathIsJoined) {
   TempDir dir;
   WriteFile(dir / "My Book.4MD", "x");

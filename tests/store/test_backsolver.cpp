@@ -510,6 +510,7 @@ TEST(Backsolve, AStoppedRunChangesNothing) {
         board = BoardAfterMove(board, m);
       }
     }
+    batch.End();
   }
   ASSERT_GT(b.book.NumberOfPositions(), 4096 + 100);
   const std::string before = b.Rows();

@@ -890,9 +890,10 @@ TEST_F(Transactions, WritesAreKeptTogetherOrNotAtAll) {
   EXPECT_TRUE(book.BoardExists(Position(2).Board));
   EXPECT_FALSE(book.Connection().InTransaction());
 
-  book.BeginBatch(10);
-  EXPECT_THROW(TBook45Transaction{book}, EAssertionFailed);
-  book.EndBatch();
+  {
+    TBook45Batch batch(book);
+    EXPECT_THROW(TBook45Transaction{book}, EAssertionFailed);
+  }
   book.CloseDatabase();
   prompts.Expect("message", "The database is not open.");
   EXPECT_THROW(TBook45Transaction{book}, sql::SqliteError);

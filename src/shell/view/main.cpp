@@ -51,17 +51,19 @@ void PrintUsage(std::ostream& out) {
          "files...]\n";
 }
 
-// Returns the exit status for bad options, or -1 to go on.
-int ParseOptions(const QStringList& arguments, TOptions& options) {
+// Returns the exit status for bad options, or -1 to go on. The arguments
+// are the bytes the program was given (Qt's own options already taken out):
+// file names pass on as the file system's bytes, also when they are no UTF-8.
+int ParseOptions(const std::vector<std::string>& arguments, TOptions& options) {
   bool onlyFiles = false;
-  for (int i = 1; i < arguments.size(); ++i) {
-    const QString& a = arguments[i];
-    if (onlyFiles || !a.startsWith("--")) {
-      options.files.push_back(a.toStdString());
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (onlyFiles || a.rfind("--", 0) != 0) {
+      options.files.push_back(a);
     } else if (a == "--") {
       onlyFiles = true;
     } else if (a == "--screenshot" && i + 1 < arguments.size()) {
-      options.screenshot = arguments[++i];
+      options.screenshot = FileNameText(arguments[++i]);
     } else if (a == "--startup-time") {
       options.startupTime = true;
     } else if (a == "--start-engine") {
@@ -70,7 +72,7 @@ int ParseOptions(const QStringList& arguments, TOptions& options) {
       PrintUsage(std::cout);
       return 0;
     } else {
-      std::cerr << "tavolin: unknown option " << a.toStdString() << "\n";
+      std::cerr << "tavolin: unknown option " << a << "\n";
       PrintUsage(std::cerr);
       return 2;
     }
@@ -289,7 +291,7 @@ int Run(int argc, char** argv) {
   app.setOrganizationName("Hallveck");
   app.setWindowIcon(QIcon(ProgramIcon(256)));
   TOptions options;
-  if (int status = ParseOptions(app.arguments(), options); status >= 0) return status;
+  if (int status = ParseOptions({argv, argv + argc}, options); status >= 0) return status;
   UseProgramLook(app);
 
   const TProgramFolders folders = TProgramFolders::FromEnvironment();

@@ -310,9 +310,9 @@ void TTAVMainForm::EbookListChanged() {
   fEbookListBox->clear();
   for (const TOpenEbook* e : fController.EbookWindows()) {
     std::filesystem::path path(e->FileName());
-    auto* item = new QListWidgetItem(QString::fromStdString(path.stem().string()));
-    item->setData(kFolderRole, QString::fromStdString(path.parent_path().string()));
-    item->setToolTip(QString::fromStdString(path.string()));
+    auto* item = new QListWidgetItem(FileNameText(path.stem().string()));
+    item->setData(kFolderRole, FileNameText(path.parent_path().string()));
+    item->setToolTip(FileNameText(path.string()));
     fEbookListBox->addItem(item);
   }
   if (fEbookListBox->count() > 0)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
@@ -76,21 +77,28 @@ void TQtPrompts::Beep() {
 std::optional<std::string> TQtFileDialogs::OpenFile(const std::string& title,
                                                     const std::string& folder,
                                                     const std::string& filter) {
-  QString name =
-      QFileDialog::getOpenFileName(DialogParent(), QString::fromStdString(title),
-                                   QString::fromStdString(folder), QString::fromStdString(filter));
+  QString name = QFileDialog::getOpenFileName(DialogParent(), QString::fromStdString(title),
+                                              FileNameText(folder), QString::fromStdString(filter));
   if (name.isEmpty()) return std::nullopt;
-  return name.toStdString();
+  return FileNameBytes(name);
 }
 
 std::optional<std::string> TQtFileDialogs::SaveFile(const std::string& title,
                                                     const std::string& folder,
                                                     const std::string& filter) {
-  QString name = QFileDialog::getSaveFileName(
-      DialogParent(), QString::fromStdString(title), QString::fromStdString(folder),
-      QString::fromStdString(filter), nullptr, QFileDialog::DontConfirmOverwrite);
+  QString name = QFileDialog::getSaveFileName(DialogParent(), QString::fromStdString(title),
+                                              FileNameText(folder), QString::fromStdString(filter),
+                                              nullptr, QFileDialog::DontConfirmOverwrite);
   if (name.isEmpty()) return std::nullopt;
-  return name.toStdString();
+  return FileNameBytes(name);
+}
+
+QString FileNameText(const std::string& fileName) {
+  return QFile::decodeName(QByteArray::fromStdString(fileName));
+}
+
+std::string FileNameBytes(const QString& fileName) {
+  return QFile::encodeName(fileName).toStdString();
 }
 
 bool TQtUrlOpener::Open(const std::string& url) {

@@ -13,6 +13,13 @@ namespace tav {
 // UTF-8 to QString; a "\r" (or "\r\n") becomes a line break.
 QString DisplayText(const std::string& text);
 
+// File names cross into Qt and back here. The program keeps them as the
+// file system's bytes (std::string); Qt shows them decoded, and a name that
+// is no UTF-8 shows with replacement characters but is never opened by its
+// shown form.
+QString FileNameText(const std::string& fileName);
+std::string FileNameBytes(const QString& fileName);
+
 class TQtPrompts : public Prompts {
  public:
   void Message(const std::string& text) override;

@@ -63,5 +63,24 @@ TEST(Program, ScreenshotsOfTheFirstStartsShowWhatTheUserWouldSee) {
             (data / "Ebooks/Openings.4MD").string());
 }
 
+// A file name that is no UTF-8 is the file system's bytes all the way: the
+// ebook named so on the command line opens, and the session keeps its name.
+TEST(Program, AnEbookWhoseNameIsNoUtf8OpensFromTheCommandLine) {
+  TTestHome home;
+  home.Set("QT_QPA_PLATFORM", "offscreen");
+  const fs::path settings = home.Home() / ".config/tavolin";
+  const fs::path data = home.Home() / "Documents/Tavolin";
+  ASSERT_EQ(RunProgram({Tavolin(), "--screenshot", (home.Root() / "1.png").string()}).status, 0);
+  TIniFile ini = TIniFile::Load(settings / "TavolinPrefs126.INI");
+  ini.WriteString("ProgramPreferences", "ShowWelcomeMessage", "0");
+  ini.Save(settings / "TavolinPrefs126.INI");
+  const std::string name = (data / "Ebooks/R\xE9pertoire.4MD").string();  // Latin-1
+  fs::copy_file(data / "Game Trees/KEYLINE.4MD", name);
+  RunResult r = RunProgram({Tavolin(), "--screenshot", (home.Root() / "2.png").string(), name});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("does not exist"), std::string::npos) << r.err;
+  EXPECT_EQ(TIniFile::Load(settings / "TAVebooks2.INI").ReadString("OpenBooks", "Book1"), name);
+}
+
 }  // namespace
 }  // namespace tav::test
