@@ -161,6 +161,11 @@ void TFaultVfs::FailSyncsAfter(int syncs) {
   fSyncLimit = fSyncs + syncs;
 }
 
+void TFaultVfs::Arm(const TDiskFault& fault) {
+  if (fault.bytes >= 0) FailWritesAfter(fault.bytes);
+  if (fault.syncs >= 0) FailSyncsAfter(fault.syncs);
+}
+
 void TFaultVfs::Heal() {
   fWriteLimit = kNever;
   fSyncLimit = kNever;

@@ -16,6 +16,14 @@ namespace tav::test {
 // opened meanwhile (in this process, on any thread) goes through it, a thin
 // shim over the VFS that was the default before. Connections opened through
 // it must be closed before it goes. Until a fault is armed it only counts.
+// One way for the disk to fail, for tables of cases.
+struct TDiskFault {
+  std::string name;
+  std::int64_t bytes = -1;  // writes fail after this many more bytes; -1: they go through
+  int syncs = -1;           // syncs fail after this many more; -1: they go through
+  std::string error;        // what SQLite then says
+};
+
 class TFaultVfs {
  public:
   TFaultVfs();
@@ -28,6 +36,8 @@ class TFaultVfs {
   void FailWritesAfter(std::int64_t bytes);
   // Syncs fail with SQLITE_IOERR_FSYNC after `syncs` more have succeeded.
   void FailSyncsAfter(int syncs);
+  // The failures of a case.
+  void Arm(const TDiskFault& fault);
   // No more failures.
   void Heal();
 

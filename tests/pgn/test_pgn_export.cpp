@@ -32,6 +32,19 @@ std::string ExportTree(Ebook& e, const ChessBoardType& start = InitialBoard(),
   return ReadFile(options.PGNExportFileName);
 }
 
+// The moves of SAN texts played from the initial position.
+std::vector<ChessMoveType> Moves(std::initializer_list<const char*> sans) {
+  TChessParser p;
+  std::vector<ChessMoveType> moves;
+  for (const char* san : sans) {
+    p.SetNotation(san);
+    EXPECT_TRUE(p.NotationIsLegal()) << san;
+    moves.push_back(p.GetChessMove());
+    p.MakeMoveNotation();
+  }
+  return moves;
+}
+
 // The move text: what follows the header's empty line.
 std::string MoveText(const std::string& pgn) {
   std::size_t body = pgn.find("\n\n", 1);
@@ -293,14 +306,7 @@ TEST(PGNExportLine, MovesCommentsAndHeader) {
   o.PGNExportFileName = (e.Dir() / "line.pgn").string();
   o.PGNExportAppendOrErase = 1;
   const ChessBoardType start = InitialBoard();
-  TChessParser p;
-  std::vector<ChessMoveType> moves;
-  for (const char* san : {"e4", "e5", "Nf3"}) {
-    p.SetNotation(san);
-    ASSERT_TRUE(p.NotationIsLegal());
-    moves.push_back(p.GetChessMove());
-    p.MakeMoveNotation();
-  }
+  const std::vector<ChessMoveType> moves = Moves({"e4", "e5", "Nf3"});
   ASSERT_TRUE(ExportLineAsGame(e.Book(), e.Prompts(), start, moves, o));
   EXPECT_EQ(ReadFile(o.PGNExportFileName),
             "[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n[White \"?\"]\n"
@@ -418,14 +424,7 @@ TEST(PGNExportLine, ADamagedRecordLosesOnlyItsComments) {
   auto bad = e.Book().Connection().Prepare(
       "UPDATE tMainPosition SET fstatic_informant_rate = 99 WHERE fboard = :fboard");
   bad.Bind(":fboard", BoardKey(damaged)).Run();
-  TChessParser p;
-  std::vector<ChessMoveType> moves;
-  for (const char* san : {"e4", "e5", "Nf3"}) {
-    p.SetNotation(san);
-    ASSERT_TRUE(p.NotationIsLegal());
-    moves.push_back(p.GetChessMove());
-    p.MakeMoveNotation();
-  }
+  const std::vector<ChessMoveType> moves = Moves({"e4", "e5", "Nf3"});
   TPGNExportOptions o;
   o.PGNExportFileName = (e.Dir() / "line.pgn").string();
   e.Prompts().Expect("message",

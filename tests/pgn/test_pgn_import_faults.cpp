@@ -9,6 +9,7 @@
 namespace tav::pgn {
 namespace {
 
+using tav::test::TDiskFault;
 using tav::test::TFaultVfs;
 using test::Ebook;
 using test::RecordingProgress;
@@ -68,23 +69,16 @@ TEST_F(ImportFaults, AFailedLastCommitIsReportedAndCountsNothing) {
   ASSERT_EQ(Import(progress, 1000000).Error, "disk I/O error");
   const std::int64_t beforeTheCommit = vfs.BytesWritten() - start;
   vfs.Heal();
-  struct Case {
-    std::string name;
-    std::int64_t bytes;  // -1: writes go through
-    int syncs;           // -1: syncs go through
-    std::string error;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<TDiskFault> cases = {
       {"journal not synced", -1, 0, "disk I/O error"},
       {"ebook not written", beforeTheCommit, -1, "database or disk is full"},
       {"ebook half written", beforeTheCommit + 4 * 4096, -1, "database or disk is full"},
       {"ebook not synced", -1, 1, "disk I/O error"},
   };
-  for (const Case& c : cases) {
+  for (const TDiskFault& c : cases) {
     SCOPED_TRACE(c.name);
     NewEbook();
-    if (c.bytes >= 0) vfs.FailWritesAfter(c.bytes);
-    if (c.syncs >= 0) vfs.FailSyncsAfter(c.syncs);
+    vfs.Arm(c);
     ebook().Prompts().Expect("message", c.error);
     const TPGNImportSummary s = Import(progress, 1000000);
     vfs.Heal();

@@ -72,13 +72,7 @@ TEST_F(StoreFaults, AFailedCommitIsReportedAndTheFileKeepsTheEarlierCommit) {
   NewEbook(copy);
   const std::int64_t bytes = BytesOfTheSecondCommit(copy, vfs);
   ASSERT_GT(bytes, 40 * 200);
-  struct Case {
-    std::string name;
-    std::int64_t bytes;  // -1: writes go through
-    int syncs;           // -1: syncs go through
-    std::string error;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<TDiskFault> cases = {
       {"journal not written", 0, -1, "database or disk is full"},
       {"journal half written", bytes / 4, -1, "database or disk is full"},
       {"ebook half written", bytes * 3 / 4, -1, "database or disk is full"},
@@ -87,7 +81,7 @@ TEST_F(StoreFaults, AFailedCommitIsReportedAndTheFileKeepsTheEarlierCommit) {
       {"ebook not synced", -1, 1, "disk I/O error"},
   };
   for (bool last : {true, false}) {
-    for (const Case& c : cases) {
+    for (const TDiskFault& c : cases) {
       SCOPED_TRACE(c.name + (last ? ", last commit" : ", middle commit"));
       fs::remove(path);
       NewEbook(path);
@@ -100,8 +94,7 @@ TEST_F(StoreFaults, AFailedCommitIsReportedAndTheFileKeepsTheEarlierCommit) {
         for (int i = 0; i < 40; ++i) book.UpdateEverything(Position(i));
         ASSERT_TRUE(batch.Commit());
         for (int i = 40; i < 120; ++i) book.UpdateEverything(Position(i));
-        if (c.bytes >= 0) vfs.FailWritesAfter(c.bytes);
-        if (c.syncs >= 0) vfs.FailSyncsAfter(c.syncs);
+        vfs.Arm(c);
         try {
           last ? batch.End() : batch.Commit();
           ADD_FAILURE() << "the commit did not fail";
