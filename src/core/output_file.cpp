@@ -51,8 +51,8 @@ bool MayWriteFile(const fs::path& path) {
   return ::access(path.c_str(), W_OK) == 0 && ::access(FolderOf(path).c_str(), W_OK | X_OK) == 0;
 }
 
-TOutputFile::TOutputFile(const fs::path& file, Mode mode, mode_t newFileMode)
-    : fFile(file), fMode(mode), fNewFileMode(newFileMode) {
+TOutputFile::TOutputFile(const fs::path& file, Mode mode, std::optional<mode_t> fixedMode)
+    : fFile(file), fMode(mode), fFixedMode(fixedMode) {
   std::error_code ec;
   if (fs::exists(file, ec)) {
     fFile = fs::canonical(file, ec);
@@ -62,7 +62,8 @@ TOutputFile::TOutputFile(const fs::path& file, Mode mode, mode_t newFileMode)
   std::random_device random;
   for (int attempt = 0; !fStream; ++attempt) {
     fTemporary = fFile.string() + "." + std::to_string(random() % 1000000) + ".tmp";
-    const int fd = ::open(fTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
+    const int fd = ::open(fTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          fixedMode.value_or(0666));
     if (fd < 0) {
       if (errno == EEXIST && attempt < 100) continue;
       const std::string reason = Reason();
@@ -139,7 +140,11 @@ void TOutputFile::Commit() {
     if (!appended) Fail(failure);
     return;  // the destructor removes the temporary file
   }
-  if (exists) ::chmod(fTemporary.c_str(), target.st_mode & 07777);
+  if (fFixedMode) {
+    ::chmod(fTemporary.c_str(), *fFixedMode);
+  } else if (exists) {
+    ::chmod(fTemporary.c_str(), target.st_mode & 07777);
+  }
   if (::rename(fTemporary.c_str(), fFile.c_str()) != 0) Fail(Reason());
   fTemporary.clear();
   SyncFolder(FolderOf(fFile));

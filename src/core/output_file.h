@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,11 +24,13 @@ bool MayWriteFile(const std::filesystem::path& path);
 class TOutputFile {
  public:
   enum class Mode { kReplace, kAppend };
-  // A file that exists keeps its permissions; a new one gets newFileMode
-  // less the umask. A link is followed: the file it names is written.
+  // A file that exists keeps its permissions, a new one gets 0666 less the
+  // umask; with fixedMode (a private settings file) it has exactly that
+  // mode once replaced. A link is followed: the file it names is written.
   // Throws EFileProblem ("Cannot write <file>: <reason>") when the file may
   // not be written or the temporary file cannot be made.
-  TOutputFile(const std::filesystem::path& file, Mode mode, mode_t newFileMode = 0666);
+  TOutputFile(const std::filesystem::path& file, Mode mode,
+              std::optional<mode_t> fixedMode = std::nullopt);
   ~TOutputFile();
   TOutputFile(const TOutputFile&) = delete;
   TOutputFile& operator=(const TOutputFile&) = delete;
@@ -44,7 +47,7 @@ class TOutputFile {
   std::filesystem::path fFile;
   std::filesystem::path fTemporary;
   Mode fMode;
-  mode_t fNewFileMode;
+  std::optional<mode_t> fFixedMode;
   std::FILE* fStream = nullptr;
 };
 

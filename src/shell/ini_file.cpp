@@ -89,7 +89,7 @@ std::string TIniFile::Text() const {
 }
 
 void TIniFile::Save(const std::filesystem::path& path) const {
-  // Settings files are private to the user when new.
+  // Settings files (tokens among them) are private to the user.
   TOutputFile out(path, TOutputFile::Mode::kReplace, 0600);
   out.Write(Text());
   out.Commit();

@@ -77,7 +77,7 @@ TEST(CliAnalyse, FailuresOfTheEngineExitWithStatusOne) {
   // A program that runs but never speaks UCI: no analysis, a failure.
   RunResult deaf = RunProgram({Cli(), "analyse", "--engine", "/bin/cat", "--seconds", "1"});
   EXPECT_EQ(deaf.status, 1);
-  EXPECT_EQ(deaf.err, "The UCI engine is not ready.\n");
+  EXPECT_EQ(deaf.err, "tavolin-cli analyse: The UCI engine is not ready.\n");
   EXPECT_EQ(deaf.out, "");
 }
 

@@ -122,7 +122,7 @@ TEST_F(CliFailures, AnExportOntoTheEbookItselfIsRefused) {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.err,
-                "The export file is an ebook that is open. Choose another file.\n" + target + "\n");
+                "The export file is an ebook that is open. Choose another file. " + target + "\n");
     }
   }
   EXPECT_TRUE(ReadFile(book) == before) << "the ebook changed";
@@ -151,7 +151,7 @@ TEST_F(CliFailures, ADamagedRecordIsLeftOutAndTheExportGoesOn) {
                        "\nLeft out: 1 damaged records, with the moves after them\n");
   EXPECT_NE(r.err.find("The record of the position "
                        "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - is damaged: it is "
-                       "left out with the moves after it.\n"),
+                       "left out with the moves after it. "),
             std::string::npos)
       << r.err;
   const std::string text = ReadFile(out);

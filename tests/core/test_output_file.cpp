@@ -90,6 +90,12 @@ TEST(OutputFile, PermissionsLinksAndReadOnlyFiles) {
   EXPECT_EQ(ReadFile(file), "new\n");
   EXPECT_EQ(Mode(file), 0640u);
 
+  // A private settings file is private, whatever it was before.
+  TOutputFile settings(file, TOutputFile::Mode::kReplace, 0600);
+  settings.Write("new\n");
+  settings.Commit();
+  EXPECT_EQ(Mode(file), 0600u);
+
   const mode_t mask = ::umask(022);
   TOutputFile fresh(dir / "fresh.pgn", TOutputFile::Mode::kAppend);
   fresh.Commit();
