@@ -16,6 +16,10 @@ namespace tav {
 // every write bit counts as read-only also for root.
 bool MayWriteFile(const std::filesystem::path& path);
 
+// Writes every byte to the descriptor, going on after interruptions and
+// short writes; false on an error (errno tells which).
+bool WriteAll(int fd, const char* data, std::size_t size);
+
 // Text for a file, written to a temporary file beside it first. Commit()
 // then replaces the file with it (synced, renamed into place) or appends it
 // to the file. Until Commit() succeeds the file is untouched, so a failure

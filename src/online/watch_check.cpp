@@ -12,6 +12,7 @@
 
 #include "core/board.h"
 #include "core/errors.h"
+#include "core/output_file.h"
 #include "core/position_information.h"
 
 namespace tav::online {
@@ -55,17 +56,6 @@ class TFd {
  private:
   int fFd;
 };
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 bool PWriteAll(int fd, const char* data, std::size_t size, off_t offset) {
   while (size > 0) {

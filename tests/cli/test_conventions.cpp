@@ -13,22 +13,13 @@
 #include <sstream>
 
 #include "cli/console.h"
+#include "cli_support.h"
 #include "support.h"
 
 namespace tav::test {
 namespace {
 
 using nlohmann::json;
-
-std::string Cli() {
-  return (BinaryDir() / "src/cli/tavolin-cli").string();
-}
-
-RunResult RunCli(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {Cli()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv);
-}
 
 std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;

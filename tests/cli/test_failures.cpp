@@ -4,6 +4,7 @@
 // with one clear line, and no ebook loses what it held.
 #include <sys/stat.h>
 
+#include "cli_support.h"
 #include "core/board_key.h"
 #include "core/parser.h"
 #include "sqlite_faults.h"
@@ -13,16 +14,6 @@ namespace tav::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Cli() {
-  return (BinaryDir() / "src/cli/tavolin-cli").string();
-}
-
-RunResult RunCli(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {Cli()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv);
-}
 
 // Runs tavolin-cli where no file it writes can grow past `kib` KiB, as on a
 // disk that is nearly full.
