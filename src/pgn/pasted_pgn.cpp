@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "core/errors.h"
+#include "core/output_file.h"
 
 namespace tav::pgn {
 namespace {
@@ -28,14 +28,8 @@ TPastedPGNFile::TPastedPGNFile(const std::filesystem::path& temporaryFolder,
   const int fd = ::mkstemps(name.data(), 4);
   if (fd < 0) throw EFileProblem(kCannotCreate);
   fPath = name;
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0 || written != text.size()) {
+  const bool written = WriteAll(fd, text.data(), text.size());
+  if (::close(fd) != 0 || !written) {
     ::unlink(fPath.c_str());
     throw EFileProblem(kCannotCreate);
   }

@@ -31,12 +31,6 @@ std::string LastLine(const std::string& text) {
   return text.substr(start == std::string::npos ? 0 : start + 1);
 }
 
-mode_t Mode(const std::string& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
-
 class CliFailures : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,7 +87,7 @@ TEST_F(CliFailures, AReadOnlyEbookIsNeverWrittenNorMadeWritable) {
   EXPECT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find("positions: 2\n"), std::string::npos) << info.out;
   EXPECT_TRUE(ReadFile(book) == before) << "the ebook changed";
-  EXPECT_EQ(Mode(book), 0444u);
+  EXPECT_EQ(FileMode(book), 0444u);
 }
 
 // An export onto the ebook it reads, under its name or a hard link, is

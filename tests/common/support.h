@@ -66,6 +66,8 @@ std::vector<std::string> RandomGames(int games, int plies, unsigned seed = 2024)
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& text);
+// The permission bits of a file (with set-id and sticky bits), 0 when it is missing.
+unsigned FileMode(const std::filesystem::path& path);
 
 // Prompts that expect exactly the scripted calls, in order, and fail the
 // test on anything else.

@@ -13,15 +13,10 @@ namespace tav {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileMode;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
-
-mode_t Mode(const fs::path& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
 
 // Files of this process can grow to `bytes` at most while it lives, as on a
 // disk that is nearly full.
@@ -88,25 +83,25 @@ TEST(OutputFile, PermissionsLinksAndReadOnlyFiles) {
   out.Commit();
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadFile(file), "new\n");
-  EXPECT_EQ(Mode(file), 0640u);
+  EXPECT_EQ(FileMode(file), 0640u);
 
   // A private settings file is private, whatever it was before.
   TOutputFile settings(file, TOutputFile::Mode::kReplace, 0600);
   settings.Write("new\n");
   settings.Commit();
-  EXPECT_EQ(Mode(file), 0600u);
+  EXPECT_EQ(FileMode(file), 0600u);
 
   const mode_t mask = ::umask(022);
   TOutputFile fresh(dir / "fresh.pgn", TOutputFile::Mode::kAppend);
   fresh.Commit();
-  EXPECT_EQ(Mode(dir / "fresh.pgn"), 0644u);
+  EXPECT_EQ(FileMode(dir / "fresh.pgn"), 0644u);
   ::umask(mask);
 
   ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
   EXPECT_FALSE(MayWriteFile(file));
   EXPECT_THROW(TOutputFile(file, TOutputFile::Mode::kAppend), EFileProblem);
   EXPECT_EQ(ReadFile(file), "new\n");
-  EXPECT_EQ(Mode(file), 0444u);
+  EXPECT_EQ(FileMode(file), 0444u);
   EXPECT_THROW(TOutputFile(dir / "no-folder" / "x.pgn", TOutputFile::Mode::kReplace), EFileProblem);
 }
 

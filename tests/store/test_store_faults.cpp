@@ -33,12 +33,6 @@ std::int64_t Positions(const std::string& path) {
   return RawInt(path, "SELECT count(*) FROM tMainPosition");
 }
 
-mode_t Mode(const std::string& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
-
 class StoreFaults : public ::testing::Test {
  protected:
   void SetUp() override { NewEbook(path); }
@@ -244,7 +238,7 @@ TEST_F(StoreFaults, AnUnfinishedChangeInAFileThatMayNotBeWrittenIsExplained) {
   }
   EXPECT_TRUE(ReadFile(path) == ebook) << "the ebook changed";
   EXPECT_TRUE(ReadFile(path + "-journal") == journal) << "the journal changed";
-  EXPECT_EQ(Mode(path), 0444u);
+  EXPECT_EQ(FileMode(path), 0444u);
 }
 
 // ---- files the user made read-only ----
@@ -275,7 +269,7 @@ TEST_F(StoreFaults, AReadOnlyFileIsUsedReadOnlyAndNeverMadeWritable) {
     book.SetWindowState(2);
     book.SaveEbookPreferences();
   }
-  EXPECT_EQ(Mode(path), 0444u);
+  EXPECT_EQ(FileMode(path), 0444u);
   EXPECT_TRUE(ReadFile(path) == before) << "the ebook changed";
   EXPECT_FALSE(fs::exists(path + "-journal"));
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
