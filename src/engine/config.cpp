@@ -118,11 +118,11 @@ void ReadRestOfLine(FILE* f, char* text, int size) {
 }
 }  // namespace
 
-void Config::ReadFile(const char* name, Output& out) {
+bool Config::ReadFile(const char* name, Output& out, bool mustExist) {
   FILE* f = fopen(name, "r");
   if (!f) {
-    fprintf(stderr, "%s: %s\n", name, strerror(errno));
-    return;
+    if (mustExist) fprintf(stderr, "%s: %s\n", name, strerror(errno));
+    return false;
   }
   out.Log("Loading configuration: %s\n", name);
   char word[kMaxText];
@@ -174,6 +174,7 @@ void Config::ReadFile(const char* name, Output& out) {
     }
   }
   fclose(f);
+  return true;
 }
 
 }  // namespace corvane

@@ -24,8 +24,9 @@ class Config {
   bool Set(ConfigKey key, const char* text);
   // Prints the table with the current values (option -C).
   void Print() const;
-  // Reads a configuration file; a missing file keeps the defaults.
-  void ReadFile(const char* name, Output& out);
+  // Reads a configuration file; a missing file keeps the defaults and gives
+  // false (reported on standard error only when it had to exist).
+  bool ReadFile(const char* name, Output& out, bool mustExist);
 
  private:
   enum KeyType { kInt, kSize, kString };

@@ -4,6 +4,7 @@ namespace corvane {
 
 void ResetGame(GameRecord& g) {
   g.plies = 0;
+  g.moves.clear();
   g.contempt = 0;
   g.result = kResultUnknown;
   g.inProgress = true;
@@ -15,24 +16,42 @@ void ResetGame(GameRecord& g) {
 void NewGame(Position& p, GameRecord& g) {
   SetInitialPosition(p);
   ResetGame(g);
+  g.startFen = kInitialFen;
 }
 
 std::string SetupGame(Position& p, GameRecord& g, const std::string& fen) {
   std::string error = SetPositionFromFen(p, fen);
-  if (error.empty()) ResetGame(g);
+  if (error.empty()) {
+    ResetGame(g);
+    g.startFen = fen;
+  }
   return error;
 }
 
-bool PlayGameMove(Position& p, GameRecord& g, MoveCode m) {
-  if (g.plies >= kMaxGamePlies || p.sp >= kMaxGamePlies) return false;
-  g.moves[g.plies++] = m;
+namespace {
+void MakeGameMove(Position& p, MoveCode m) {
+  if (p.sp >= kMaxGamePlies) DropOldHistory(p);
   MakeMove(p, m);
-  return true;
+}
+}  // namespace
+
+void PlayGameMove(Position& p, GameRecord& g, MoveCode m) {
+  g.moves.push_back(m);
+  ++g.plies;
+  MakeGameMove(p, m);
 }
 
 bool TakeBackGameMove(Position& p, GameRecord& g) {
-  if (g.plies == 0 || p.sp == 0) return false;
-  UnmakeMove(p, g.moves[--g.plies]);
+  if (g.plies == 0) return false;
+  MoveCode m = g.moves.back();
+  g.moves.pop_back();
+  --g.plies;
+  if (p.sp > 0) {
+    UnmakeMove(p, m);
+    return true;
+  }
+  SetPositionFromFen(p, g.startFen);
+  for (MoveCode played : g.moves) MakeGameMove(p, played);
   return true;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 // The game record: the moves played on the game board since the last setup.
+#include <string>
+#include <vector>
+
 #include "position.h"
 
 namespace corvane {
@@ -8,8 +11,9 @@ namespace corvane {
 constexpr int kResultWhiteWon = 1, kResultBlackWon = 2, kResultDraw = 3, kResultUnknown = 4;
 
 struct GameRecord {
-  int plies = 0;  // moves recorded
-  MoveCode moves[kMaxGamePlies];
+  int plies = 0;                // moves recorded
+  std::vector<MoveCode> moves;  // as many as plies: the record grows with the game
+  std::string startFen;         // the position the moves start from
   int engineRating = 0;
   int opponentRating = 0;
   int contempt = 0;
@@ -28,9 +32,12 @@ void ResetGame(GameRecord& g);
 void NewGame(Position& p, GameRecord& g);
 // FEN setup; on success the record is emptied. Returns "" or the error text.
 std::string SetupGame(Position& p, GameRecord& g, const std::string& fen);
-// Records and makes a move; false (nothing changed) when the record is full.
-bool PlayGameMove(Position& p, GameRecord& g, MoveCode m);
-// Takes back the last recorded move; false when there is none.
+// Records and makes a move. A game longer than the position's history keeps
+// only the history since the last capture or pawn move (all that repetition
+// and the fifty-move rule look at).
+void PlayGameMove(Position& p, GameRecord& g, MoveCode m);
+// Takes back the last recorded move (replaying the game from its start when
+// the history before it was dropped); false when there is none.
 bool TakeBackGameMove(Position& p, GameRecord& g);
 
 }  // namespace corvane

@@ -60,6 +60,10 @@ bool LineReader::LineBuffered() {
   }
 }
 
+bool LineReader::Terminal() const {
+  return isatty(fd) == 1;
+}
+
 bool LineReader::Waiting() {
   if (LineBuffered()) return true;
   while (Fill(false))

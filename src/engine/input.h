@@ -23,6 +23,8 @@ class LineReader {
   // length, or -1 at end of input. A line longer than kMaxLine is dropped
   // whole, with a log line, and the next line is read.
   int ReadLine(char* line);
+  // Whether the descriptor is a terminal (a person types the commands).
+  bool Terminal() const;
 
  private:
   bool Fill(bool block);

@@ -27,10 +27,12 @@ int main(int argc, char** argv) {
   e.out.Log("Corvane %s\n", kVersion);
   Reply("feature done=0\n");
 
-  e.config.ReadFile(cl.configFile, e.out);
+  bool configRead = e.config.ReadFile(cl.configFile, e.out, cl.configNamed);
   e.out.OpenLogFile(e.config.Text(kLogFileName));
   time_t now = time(nullptr);
   e.out.Log("Logfile: %s", ctime(&now));
+  if (!configRead && !cl.configNamed)
+    e.out.Note("No configuration file %s: defaults used\n", cl.configFile);
 
   InitEvaluation();
   AllocateHash(e);

@@ -133,6 +133,7 @@ int ParseOptions(int argc, char** argv, CommandLine* cl, Engine& e) {
           break;
         case 'c':
           cl->configFile = arg;
+          cl->configNamed = true;
           break;
         case 'N':
           if ((ok = NumberOption(program, c, arg, 1, kMaxMultiPv, &n))) {

@@ -9,6 +9,7 @@ struct Settings;
 // What the command line asked for besides settings.
 struct CommandLine {
   const char* configFile = "corvane.cfg";
+  bool configNamed = false;         // -c: the file must exist
   const char* fen = nullptr;        // -b
   const char* testSuite = nullptr;  // -T
   const char* bookPgn = nullptr;    // -I

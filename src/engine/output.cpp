@@ -55,6 +55,15 @@ void Output::ResultLine(const char* fmt, ...) {
   va_end(args);
 }
 
+void Output::Note(const char* fmt, ...) {
+  if (quiet || !logFile) return;
+  va_list args;
+  va_start(args, fmt);
+  WriteTo(logFile, fmt, args);
+  fflush(logFile);
+  va_end(args);
+}
+
 void Output::ShowText(const char* text, bool always) {
   if (always || (protocol == kConsole && !quiet)) {
     fputs(text, stdout);

@@ -26,6 +26,8 @@ struct Output {
   // Result line (game results, "offer draw"): standard output in every mode
   // and the log file.
   void ResultLine(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  // A line for the log file only (never standard output).
+  void Note(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   // Text that goes to standard output in console mode (or always, when
   // forced) and to the log file: the board diagram.
   void ShowText(const char* text, bool always);

@@ -1,5 +1,8 @@
 #include "position.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "zobrist.h"
 
 namespace corvane {
@@ -343,6 +346,12 @@ int StaticExchange(const Position& p, int from, int to) {
   occ.Remove(from);
   occ.Add(to);
   return Exchange(p, to, gain, mover, occ);
+}
+
+void DropOldHistory(Position& p) {
+  int keep = std::min({Fifty(p), p.sp, kMaxGamePlies / 2});
+  memmove(p.states, p.states + p.sp - keep, (keep + 1) * sizeof(StateEntry));
+  p.sp = keep;
 }
 
 bool IsRepetitionInSearch(const Position& p) {

@@ -114,6 +114,10 @@ void MakeMove(Position& p, MoveCode m);
 void UnmakeMove(Position& p, MoveCode m);
 void MakeNullMove(Position& p);
 void UnmakeNullMove(Position& p);
+// Keeps only the history since the last capture or pawn move (at most half
+// the stack), making room for a long game; moves before it can no longer be
+// taken back.
+void DropOldHistory(Position& p);
 
 // Attack tests.
 bool AttackedBy(const Position& p, int sq, int colour);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -79,15 +80,6 @@ int NonPawnUnits(const Position& p) {
   return p.pieceUnits[kWhite] + p.pieceUnits[kBlack];
 }
 
-// "e7e8=q" style move for xboard.
-std::string XboardMove(MoveCode m) {
-  std::string s = std::string(kSquareNames[MoveFrom(m)]) + kSquareNames[MoveTo(m)];
-  static const char* const kSuffix[] = {"", "=n", "=b", "=r", "=q"};
-  int promotion = MovePromotion(m);
-  if (promotion >= 1 && promotion <= 4) s += kSuffix[promotion];
-  return s;
-}
-
 // Ends a game with the result of a side without legal moves.
 void AnnounceNoMoves(Engine& e) {
   if (InCheck(e.position))
@@ -136,7 +128,9 @@ bool AllocateTime(Engine& e) {
     return true;
   }
   int64_t hard = 0;
-  FinishTimeLimits(e.settings.timeLeft, &soft, &hard);
+  bool incrementControl = e.settings.increment[p.side] > 0 && e.settings.movesPerControl == 0 &&
+                          e.settings.movesToGo == 0;
+  FinishTimeLimits(e.settings.timeLeft, incrementControl, &soft, &hard);
   e.search.softLimit = soft;
   e.search.hardLimit = hard;
   char t[32];
@@ -368,14 +362,11 @@ void SearchTurn(Engine& e) {
   if (!e.game.inProgress || !e.search.bestMove) return;
   if (e.modes.drawOffered && e.game.drawishCount >= 3 && NonPawnUnits(e.position) < 21)
     e.out.ResultLine("offer draw\n");
-  if (e.out.protocol == kXboard) Reply("move %s\n", XboardMove(e.search.bestMove).c_str());
+  if (e.out.protocol == kXboard)
+    Reply("move %s\n", MoveToCoordinate(e.search.bestMove, true).c_str());
   e.out.Log("Best move: %s score %s\n\n", MoveToSan(p, e.search.bestMove).c_str(),
             FormatScore(e.search.bestScore, s));
-  if (!PlayGameMove(p, e.game, e.search.bestMove)) {
-    e.out.Log("Game too long, the move is not recorded\n");
-    e.game.inProgress = false;
-    return;
-  }
+  PlayGameMove(p, e.game, e.search.bestMove);
   if (Fifty(p) >= 100) {
     e.out.ResultLine("1/2-1/2 {Drawn by 50-move rule}\n");
     e.game.inProgress = false;
@@ -398,11 +389,8 @@ bool PlayTextMove(Engine& e, const char* text) {
   Position& p = e.position;
   MoveCode m = ParseMove(p, text);
   bool ok = m && ColourOf(MoveMover(m)) == p.side && IsMovePlayable(p, m) && IsLegal(p, m);
-  if (ok && !PlayGameMove(p, e.game, m)) {
-    e.out.Log("Game too long, move refused: %s\n", text);
-    ok = false;
-  }
   if (ok) {
+    PlayGameMove(p, e.game, m);
     if (m == e.loop.predictedMove) {
       e.out.Log("Predicted move!!\n");
       e.modes.predictedMoveSeen = true;
@@ -544,8 +532,11 @@ void UciGo(Engine& e, const Words& w) {
   e.modes.analyze = false;
   e.settings.fixedTime = 0;
   e.settings.movesToGo = 0;
+  e.settings.maxNodes = 0;
+  e.settings.mateMoves = 0;
   e.modes.pondering = false;
   bool timed = false;
+  bool depthGiven = false;
   long v = 0;
   for (int i = 1; i < w.count; ++i) {
     const char* word = w[i];
@@ -577,15 +568,17 @@ void UciGo(Engine& e, const Words& w) {
     } else if (!strcmp(word, "movestogo")) {
       if (hasValue && NumberArgument(e.out, word, w[++i], 0, 1000, &v))
         e.settings.movesToGo = int(v);
-    } else if (!strcmp(word, "nodes") || !strcmp(word, "mate")) {
-      e.out.Log("FIXME go ... %s\n", word);
-      if (hasValue) {
-        e.out.Log("FIXME undefined command\n");
-        ++i;
-      }
+    } else if (!strcmp(word, "nodes")) {
+      if (hasValue && NumberArgument(e.out, word, w[++i], 1, 2147483647L, &v))
+        e.settings.maxNodes = uint64_t(v);
+    } else if (!strcmp(word, "mate")) {
+      if (hasValue && NumberArgument(e.out, word, w[++i], 1, kMaxPly / 2, &v))
+        e.settings.mateMoves = int(v);
     } else if (!strcmp(word, "depth")) {
-      if (hasValue && NumberArgument(e.out, word, w[++i], 1, kMaxPly, &v))
+      if (hasValue && NumberArgument(e.out, word, w[++i], 1, kMaxPly, &v)) {
         e.settings.maxDepth = int(v) * kPly;
+        depthGiven = true;
+      }
     } else if (!strcmp(word, "movetime")) {
       if (hasValue && NumberArgument(e.out, word, w[++i], 1, 2147483647L, &v)) {
         e.settings.fixedTime = v / 10 > 0 ? v / 10 : 1;
@@ -599,6 +592,11 @@ void UciGo(Engine& e, const Words& w) {
       e.out.Log("FIXME undefined command\n");
     }
   }
+  // A mate in N moves lies within 2N - 1 plies; two plies more leave room
+  // for the pruning next to the horizon. Without a depth of its own the
+  // search ends there when no mate was found.
+  if (e.settings.mateMoves && !depthGiven)
+    e.settings.maxDepth = std::min(kMaxDepth, (2 * e.settings.mateMoves + 1) * kPly);
   e.loop.untimedGo = !timed;
 }
 
@@ -625,10 +623,7 @@ void UciPosition(Engine& e, const Words& w, const char* line) {
         e.out.Log("Illegal move %s\n", w[i]);
         break;
       }
-      if (!PlayGameMove(e.position, e.game, m)) {
-        e.out.Log("Game too long, moves from %s on are ignored\n", w[i]);
-        break;
-      }
+      PlayGameMove(e.position, e.game, m);
     }
   }
   if (startpos) {
@@ -797,8 +792,12 @@ void PollInputDuringSearch(Engine& e) {
 }
 
 void ExecuteCommand(Engine& e, const char* line) {
-  e.out.Log("[%s]\n", line);
   Words w(line);
+  // The line that chooses a protocol is logged in it: in UCI and xboard mode
+  // standard output carries nothing but protocol lines.
+  if (w.Is(0, "uci")) e.out.protocol = kUci;
+  if (w.Is(0, "xboard")) e.out.protocol = kXboard;
+  e.out.Log("[%s]\n", line);
   if (w.count == 0) return;
   const char* c = w[0];
   Position& p = e.position;
@@ -807,6 +806,16 @@ void ExecuteCommand(Engine& e, const char* line) {
     PlayTextMove(e, c);
   } else if (!strcmp(c, "undo")) {
     if (TakeBackGameMove(p, e.game) && e.modes.analyze) e.modes.searchNow = true;
+  } else if (!strcmp(c, "remove")) {
+    // xboard takes back the user's last move and the engine's reply; the
+    // move pondered on belongs to the game as it was.
+    if (TakeBackGameMove(p, e.game)) TakeBackGameMove(p, e.game);
+    e.game.inProgress = true;
+    e.loop.predictedMove = 0;
+    e.search.ponderMove = 0;
+    e.modes.predictedMoveSeen = false;
+    e.modes.ponderPending = false;
+    if (e.modes.analyze) e.modes.searchNow = true;
   } else if (!strcmp(c, "xboard")) {
     signal(SIGINT, SIG_IGN);
     e.out.protocol = kXboard;
@@ -815,13 +824,13 @@ void ExecuteCommand(Engine& e, const char* line) {
     if (!e.tablebases.disabled && *e.config.Text(kTbPath))
       InitTablebasesFrom(e, e.config.Text(kTbPath));
   } else if (!strcmp(c, "protover")) {
+    // Each feature once; "done=1" ends the list, so it comes last.
     Reply("feature setboard=1\n");
     Reply("feature analyze=1\n");
-    Reply("feature setboard=1\n");
     Reply("feature myname=\"Corvane %s\"\n", kVersion);
-    Reply("feature done=1\n");
     Reply("feature ping=1\n");
-  } else if (!strcmp(c, "accepted")) {
+    Reply("feature done=1\n");
+  } else if (!strcmp(c, "accepted") || !strcmp(c, "rejected")) {
   } else if (!strcmp(c, "ping")) {
     Reply("pong %s\n", w[1]);
   } else if (!strcmp(c, "fritz")) {
@@ -947,6 +956,7 @@ void ExecuteCommand(Engine& e, const char* line) {
     PrintPerft(e, w[1]);
   } else {
     e.out.Log("Unknown command, %s\n", line);
+    if (e.out.protocol == kXboard) Reply("Error (unknown command): %s\n", c);
   }
 }
 
@@ -968,7 +978,9 @@ int MainLoop(Engine& e) {
       SearchTurn(e);
       continue;
     }
-    if (e.out.protocol == kConsole) e.out.Log("corvane: ");
+    // The prompt is for a person at a terminal; on a pipe it would run into
+    // the first reply of an interface that has not chosen its protocol yet.
+    if (e.out.protocol == kConsole && e.input.Terminal()) e.out.Log("corvane: ");
     if (e.input.ReadLine(line) < 0) break;
     ExecuteCommand(e, line);
   }

@@ -99,6 +99,7 @@ void ClockCheck(Engine& e) {
   int64_t elapsed = SearchElapsed(s);
   if (!e.modes.pondering && elapsed >= s.softLimit && !(s.inTrouble && elapsed <= s.hardLimit))
     s.abort = true;
+  if (s.nodeLimit && s.nodes >= s.nodeLimit) s.abort = true;
   ReportPeriodic(e);
   // A test suite is a batch run: its searches end by the clock alone.
   if (!e.modes.testSuite) PollInputDuringSearch(e);
@@ -198,6 +199,7 @@ int Search(Engine& e, int depth, int ply, int alpha, int beta, bool nullAllowed)
   PlyState& child = s.plies[ply + 1];
   if (s.nodes >= s.nextCheck) {
     s.nextCheck = s.nodes + kCheckInterval;
+    if (s.nodeLimit && s.nextCheck > s.nodeLimit) s.nextCheck = s.nodeLimit;
     ClockCheck(e);
   }
   if (s.abort) return beta;
@@ -539,7 +541,8 @@ void StartSearch(Engine& e) {
   s.bestMove = 0;
   s.selDepth = 0;
   s.nodes = 0;
-  s.nextCheck = kCheckInterval;
+  s.nodeLimit = e.settings.maxNodes;
+  s.nextCheck = s.nodeLimit && s.nodeLimit < kCheckInterval ? s.nodeLimit : kCheckInterval;
   s.abort = false;
   s.inTrouble = 0;
   s.quiesceDepth = 0;
@@ -620,6 +623,8 @@ int IterativeDeepening(Engine& e) {
     if (done && e.modes.testSuite) TestCheck(e, true);
     if (s.abort) break;
     if (s.rootExhausted || (std::abs(score) + 300 > kInfinity && !e.modes.analyze)) s.abort = true;
+    int mate = MateMoves(score);
+    if (e.settings.mateMoves && mate > 0 && mate <= e.settings.mateMoves) s.abort = true;
     StoreVariation(e);
     if (e.modes.pondering || e.modes.testSuite || s.abort) continue;
     int64_t elapsed = SearchElapsed(s);

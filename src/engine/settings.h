@@ -32,6 +32,8 @@ struct Settings {
   int64_t opponentTime = 0;       // centiseconds
   int64_t fixedTime = 0;          // centiseconds per move, 0 for none
   int movesToGo = 0;              // UCI "movestogo" of the current "go", 0 if not given
+  uint64_t maxNodes = 0;          // UCI "nodes" of the current "go", 0 for no limit
+  int mateMoves = 0;              // UCI "mate": stop at a mate in this many moves, 0 for none
   bool printDiagram = false;      // -d
   bool printMoveNumbers = false;  // -n
   bool printHashUsage = false;    // -H

@@ -14,12 +14,16 @@ int64_t BaseSoftLimit(int64_t timeLeft, int64_t increment, int movesPerControl, 
   return timeLeft / 25 + increment * 3 / 4;
 }
 
-void FinishTimeLimits(int64_t timeLeft, int64_t* soft, int64_t* hard) {
+void FinishTimeLimits(int64_t timeLeft, bool incrementControl, int64_t* soft, int64_t* hard) {
   if (timeLeft < 0) timeLeft = 0;
   int64_t s = *soft;
-  if (timeLeft < 1000) s /= 2;
-  if (timeLeft < 500) s /= 2;
-  if (timeLeft < 200) s /= 2;
+  if (incrementControl) {
+    timeLeft = timeLeft > kLatencyReserve ? timeLeft - kLatencyReserve : 0;
+  } else {
+    if (timeLeft < 1000) s /= 2;
+    if (timeLeft < 500) s /= 2;
+    if (timeLeft < 200) s /= 2;
+  }
   if (s > timeLeft / 2) s = timeLeft / 2;
   // At least 5 centiseconds, but never more than half of what is left.
   int64_t floor = timeLeft / 2 < 5 ? timeLeft / 2 : 5;

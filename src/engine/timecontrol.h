@@ -4,6 +4,10 @@
 
 namespace corvane {
 
+// Time kept back at increment controls for the reply to reach the interface
+// (process start-up of a move, pipes, a busy machine).
+constexpr int64_t kLatencyReserve = 5;
+
 // The soft limit before the low-clock corrections. timeLeft is the own
 // clock, increment in centiseconds, movesPerControl 0 for a whole-game control,
 // movesToGo the moves left to the next control when the interface says so
@@ -11,7 +15,10 @@ namespace corvane {
 int64_t BaseSoftLimit(int64_t timeLeft, int64_t increment, int movesPerControl, int movesToGo,
                       int pliesPlayed);
 // Low-clock corrections of the soft limit, and the hard limit the search
-// may reach when its score drops.
-void FinishTimeLimits(int64_t timeLeft, int64_t* soft, int64_t* hard);
+// may reach when its score drops. incrementControl: the whole game is played
+// with an increment per move (no moves to go), so every move brings time
+// back and a low clock needs no more than the latency reserve; otherwise the
+// soft limit is halved below 10, 5 and 2 seconds left.
+void FinishTimeLimits(int64_t timeLeft, bool incrementControl, int64_t* soft, int64_t* hard);
 
 }  // namespace corvane

@@ -357,25 +357,38 @@ TEST(Board, RepetitionAndFiftyMoveRule) {
   EXPECT_TRUE(IsRepetitionInSearch(*q));
 }
 
-TEST(Board, GameRecordRefusesMovesBeyondItsCapacity) {
+TEST(Board, GameRecordGrowsPastThePositionHistory) {
   EnsureEngine();
   auto g = std::make_unique<GameRecord>();
   auto p = std::make_unique<Position>();
+  auto q = std::make_unique<Position>();  // the same game played afresh
+  auto h = std::make_unique<GameRecord>();
   NewGame(*p, *g);
   const MoveCode shuffle[4] = {MakeMove(G1, F3, WN), MakeMove(G8, F6, BN), MakeMove(F3, G1, WN),
                                MakeMove(F6, G8, BN)};
-  int played = 0;
-  while (PlayGameMove(*p, *g, shuffle[played % 4])) ++played;
-  EXPECT_EQ(played, kMaxGamePlies);
-  EXPECT_EQ(g->plies, kMaxGamePlies);
-  EXPECT_LE(p->sp + kSearchHeadroom, kStackSize);
-  // The refused move changed nothing.
-  EXPECT_EQ(p->sp, kMaxGamePlies);
+  // Three times as many plies as the history holds, ending with Black to move.
+  const int plies = 3 * kMaxGamePlies + 1;
+  for (int i = 0; i < plies; ++i) {
+    PlayGameMove(*p, *g, shuffle[i % 4]);
+    ASSERT_LE(p->sp + kSearchHeadroom, kStackSize) << i;
+  }
+  EXPECT_EQ(g->plies, plies);
+  EXPECT_EQ(p->side, kBlack);
   EXPECT_TRUE(IsConsistent(*p));
-  while (TakeBackGameMove(*p, *g)) --played;
-  EXPECT_EQ(played, 0);
-  EXPECT_EQ(p->sp, 0);
-  EXPECT_EQ(PositionToFen(*p), PositionToFen(*FromFen(kInitialFen)));
+  EXPECT_EQ(PositionToFen(*p),
+            PositionToFen(*FromFen("rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq -")));
+  // Taking back crosses the dropped history by replaying the game.
+  for (int taken = 1; taken <= plies; ++taken) {
+    ASSERT_TRUE(TakeBackGameMove(*p, *g)) << taken;
+    if (taken % 97 == 0 || taken == plies) {
+      NewGame(*q, *h);
+      for (int i = 0; i < plies - taken; ++i) PlayGameMove(*q, *h, shuffle[i % 4]);
+      ASSERT_EQ(PositionToFen(*p), PositionToFen(*q)) << taken;
+      ASSERT_EQ(PositionKey(*p), PositionKey(*q)) << taken;
+      ASSERT_TRUE(IsConsistent(*p)) << taken;
+    }
+  }
+  EXPECT_EQ(g->plies, 0);
   EXPECT_FALSE(TakeBackGameMove(*p, *g));
 }
 
@@ -384,7 +397,7 @@ TEST(Board, SetupEmptiesTheGameRecord) {
   auto g = std::make_unique<GameRecord>();
   auto p = std::make_unique<Position>();
   NewGame(*p, *g);
-  ASSERT_TRUE(PlayGameMove(*p, *g, MakeMove(E2, E4, WP)));
+  PlayGameMove(*p, *g, MakeMove(E2, E4, WP));
   g->contempt = -30;
   g->inProgress = false;
   g->drawishCount = 3;

@@ -142,9 +142,11 @@ TEST(CorvaneConsole, CommandsOfTheConsoleDialect) {
   RunResult r = Corvane({}, "perft 2\ndisplay\nbook off\nbook\nrating 2600 2400\nfoo bar\nquit\n");
   EXPECT_EQ(r.status, 0);
   for (const char* text :
-       {"Corvane 1.0.1\n", "corvane: ", "Nodes searched: 400\n", "(0) White to move:\n",
-        "Book off\n", "No book move\n", "Rating 2600 2400 -30\n", "Unknown command, foo bar\n"})
+       {"Corvane 1.0.1\n", "Nodes searched: 400\n", "(0) White to move:\n", "Book off\n",
+        "No book move\n", "Rating 2600 2400 -30\n", "Unknown command, foo bar\n"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
+  // The prompt is for a terminal: on a pipe it would run into the replies.
+  EXPECT_EQ(r.out.find("corvane: "), std::string::npos);
 }
 
 TEST(CorvaneConsole, PlaysAMoveAndEndsOnAnIllegalOne) {

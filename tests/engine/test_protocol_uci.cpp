@@ -301,6 +301,106 @@ TEST(CorvaneUci, LaterNalimovPathRetriesAfterAFailedOne) {
   }
 }
 
+// The node count of the statistics line that ends a search.
+long FinalNodes(const CorvaneSession& s) {
+  long nodes = -1;
+  for (const std::string& l : s.Lines())
+    if (StartsWith(l, "info nps ")) {
+      size_t at = l.find(" nodes ");
+      nodes = at == std::string::npos ? -1 : std::stol(l.substr(at + 7));
+    }
+  return nodes;
+}
+
+TEST(CorvaneUci, GoNodesAndGoMateEndTheSearchByThemselves) {
+  // A mate in two (the first position of corvane_mate_in_two.epd).
+  const std::string mateInTwo =
+      "position fen r1b2k1r/ppp1bppp/8/1B1Q4/5q2/2P5/PPP2PPP/R3R1K1 w - -";
+  struct Case {
+    std::string position;
+    const char* go;
+    long minNodes, maxNodes;  // of the whole search, -1 for any
+    const char* best;         // "" for any
+    const char* last;         // text of the last variation line, "" for any
+  };
+  const Case cases[] = {
+      // Stops at the count, within a quiescence search of it.
+      {"position startpos", "go nodes 20000", 20000, 22000, "", ""},
+      {"position startpos moves e2e4 e7e5", "go nodes 1", 1, 2000, "", ""},
+      // Stops as soon as the mate is proved, well before any depth limit.
+      {mateInTwo, "go mate 2", -1, -1, "d5d8", " score mate 2 "},
+      // No mate at all: the search ends by itself after three plies.
+      {"position startpos", "go mate 1", -1, -1, "", "info depth 3 "},
+  };
+  for (const Case& c : cases) {
+    CorvaneSession s;
+    Handshake(s);
+    s.Send(c.position);
+    s.Send(c.go);
+    std::string line = s.WaitForPrefix("bestmove ", 60);
+    if (*c.best) EXPECT_EQ(BestMoveOf(line), c.best) << c.go;
+    long nodes = FinalNodes(s);
+    if (c.minNodes >= 0) {
+      EXPECT_GE(nodes, c.minNodes) << c.go;
+      EXPECT_LE(nodes, c.maxNodes) << c.go;
+    }
+    std::string last;
+    for (const std::string& l : s.Lines())
+      if (StartsWith(l, "info depth ") && l.find(" pv ") != std::string::npos) last = l;
+    if (*c.last) EXPECT_NE(last.find(c.last), std::string::npos) << c.go << ": " << last;
+    s.Send("quit");
+    EXPECT_EQ(s.Finish(), 0);
+  }
+}
+
+TEST(CorvaneUci, AfterUciOnlyUciLinesReachStandardOutput) {
+  // No configuration file in the working folder: not an error worth a line
+  // on every start, only a note in the log.
+  TempDir dir;
+  CorvaneSession s({"-l", (dir / "log.txt").string()}, dir.Path());
+  for (const char* line : {"uci", "setoption name Hash value 8", "isready", "ucinewgame",
+                           "position startpos moves e2e4", "go depth 4", "isready",
+                           "position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -", "go nodes 5000",
+                           "no such command", "position startpos", "go wtime 500 btime 500"})
+    s.Send(line);
+  s.Send("isready");
+  s.WaitForPrefix("bestmove ");
+  s.WaitForPrefix("bestmove ");
+  s.WaitForPrefix("bestmove ");
+  s.Send("quit");
+  EXPECT_EQ(s.Finish(), 0);
+  const std::vector<std::string>& lines = s.Lines();
+  auto id = std::find(lines.begin(), lines.end(), "id name Corvane 1.0.1");
+  ASSERT_NE(id, lines.end());
+  for (auto l = id; l != lines.end(); ++l) {
+    bool uci = false;
+    for (const char* start : {"id ", "option name ", "uciok", "readyok", "info ", "bestmove "})
+      uci |= StartsWith(*l, start);
+    EXPECT_TRUE(uci) << *l;
+  }
+  EXPECT_EQ(s.Errors(), "");
+  EXPECT_NE(ReadFile(dir / "log.txt").find("No configuration file corvane.cfg: defaults used"),
+            std::string::npos);
+}
+
+TEST(CorvaneUci, APositionLongerThanTheGameHistoryKeepsEveryMove) {
+  TAV_REQUIRE_TOOL(stockfish, "stockfish");
+  // 901 plies of knight moves back and forth: Black is to move after g1f3.
+  std::string position = "position startpos moves";
+  const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  for (int i = 0; i < 901; ++i) position += std::string(" ") + shuffle[i % 4];
+  CorvaneSession s;
+  Handshake(s);
+  s.Send(position);
+  s.Send("go depth 3");
+  std::string move = BestMoveOf(s.WaitForPrefix("bestmove "));
+  std::vector<std::string> legal =
+      StockfishLegalMoves(stockfish, "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1");
+  EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << move;
+  s.Send("quit");
+  EXPECT_EQ(s.Finish(), 0);
+}
+
 TEST(CorvaneUci, GoPerftCountsLeaves) {
   RunResult r = RunProgram({CorvanePath().string()}, "uci\nposition startpos\ngo perft 3\nquit\n");
   EXPECT_EQ(r.status, 0);

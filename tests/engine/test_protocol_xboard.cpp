@@ -12,10 +12,7 @@ namespace tav::test {
 namespace {
 
 std::string MoveOf(const std::string& line) {
-  // "move e7e8=q" -> "e7e8q", as stockfish lists it
-  std::string m = line.substr(5);
-  m.erase(std::remove(m.begin(), m.end(), '='), m.end());
-  return m;
+  return line.substr(5);
 }
 
 bool IsLegal(const std::string& stockfish, const std::string& fen, const std::string& move) {
@@ -26,7 +23,13 @@ bool IsLegal(const std::string& stockfish, const std::string& fen, const std::st
 void StartXboard(CorvaneSession& s) {
   s.Send("xboard");
   s.Send("protover 2");
-  s.WaitForPrefix("feature ping=1");
+  s.WaitForPrefix("feature done=1");
+}
+
+// Waits until the engine has read everything sent so far.
+void Sync(CorvaneSession& s, int n) {
+  s.Send("ping " + std::to_string(n));
+  s.WaitForPrefix("pong " + std::to_string(n));
 }
 
 TEST(CorvaneXboard, FeaturesComeInOrderAndPingIsAnswered) {
@@ -37,10 +40,12 @@ TEST(CorvaneXboard, FeaturesComeInOrderAndPingIsAnswered) {
   ASSERT_GE(lines.size(), 8u);
   EXPECT_EQ(lines[0], "Corvane 1.0.1");
   EXPECT_EQ(lines[1], "feature done=0");
-  EXPECT_EQ(std::vector<std::string>(lines.end() - 6, lines.end()),
+  // Each feature once, "done=1" last: an interface stops reading features
+  // there.
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
             (std::vector<std::string>{"feature setboard=1", "feature analyze=1",
-                                      "feature setboard=1", "feature myname=\"Corvane 1.0.1\"",
-                                      "feature done=1", "feature ping=1"}));
+                                      "feature myname=\"Corvane 1.0.1\"", "feature ping=1",
+                                      "feature done=1"}));
   s.Send("ping 7");
   EXPECT_EQ(s.WaitForPrefix("pong"), "pong 7");
   s.Send("quit");
@@ -73,6 +78,61 @@ TEST(CorvaneXboard, PlaysLegalMovesAndRefusesIllegalOnes) {
   s.Send("b8c6");
   std::string second = MoveOf(s.WaitForPrefix("move "));
   EXPECT_FALSE(second.empty());
+  s.Send("quit");
+  EXPECT_EQ(s.Finish(), 0);
+}
+
+TEST(CorvaneXboard, UnknownCommandsGetAnErrorKnownOnesDoNot) {
+  CorvaneSession s;
+  StartXboard(s);
+  for (const char* line : {"accepted setboard", "rejected ping", "random", "computer", "easy",
+                           "post", "nopost", "otim 1000", "hint", "bk", "frobnicate now"})
+    s.Send(line);
+  Sync(s, 1);
+  std::vector<std::string> errors;
+  for (const std::string& l : s.Lines())
+    if (l.rfind("Error", 0) == 0) errors.push_back(l);
+  EXPECT_EQ(errors, (std::vector<std::string>{"Error (unknown command): hint",
+                                              "Error (unknown command): bk",
+                                              "Error (unknown command): frobnicate"}));
+  s.Send("quit");
+  EXPECT_EQ(s.Finish(), 0);
+}
+
+TEST(CorvaneXboard, RemoveTakesBackTheLastTwoPlies) {
+  TAV_REQUIRE_TOOL(stockfish, "stockfish");
+  CorvaneSession s;
+  StartXboard(s);
+  s.Send("new");
+  s.Send("easy");
+  s.Send("sd 3");
+  s.Send("force");
+  for (const char* m : {"e2e4", "e7e5", "g1f3", "b8c6"}) s.Send(m);
+  s.Send("remove");
+  // Legal only with the knight back on g1.
+  s.Send("g1e2");
+  Sync(s, 1);
+  EXPECT_EQ(s.CountPrefix("Illegal move"), 0);
+  s.Send("go");
+  std::string move = MoveOf(s.WaitForPrefix("move "));
+  EXPECT_TRUE(
+      IsLegal(stockfish, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPPNPPP/RNBQKB1R b KQkq - 1 2", move))
+      << move;
+  s.Send("quit");
+  EXPECT_EQ(s.Finish(), 0);
+}
+
+TEST(CorvaneXboard, PromotionsAreSentAsTheProtocolWritesThem) {
+  CorvaneSession s;
+  StartXboard(s);
+  s.Send("new");
+  s.Send("easy");
+  s.Send("force");
+  // Only the pawn can move.
+  s.Send("setboard 8/P7/8/8/8/8/7r/K1k5 w - - 0 1");
+  s.Send("sd 4");
+  s.Send("go");
+  EXPECT_EQ(s.WaitForPrefix("move "), "move a7a8q");
   s.Send("quit");
   EXPECT_EQ(s.Finish(), 0);
 }
