@@ -128,9 +128,11 @@ bool AllocateTime(Engine& e) {
     return true;
   }
   int64_t hard = 0;
-  bool incrementControl = e.settings.increment[p.side] > 0 && e.settings.movesPerControl == 0 &&
-                          e.settings.movesToGo == 0;
-  FinishTimeLimits(e.settings.timeLeft, incrementControl, &soft, &hard);
+  int64_t increment = e.settings.increment[p.side];
+  if (increment > 0 && e.settings.movesPerControl == 0 && e.settings.movesToGo == 0)
+    IncrementTimeLimits(e.settings.timeLeft, increment, &soft, &hard);
+  else
+    FinishTimeLimits(e.settings.timeLeft, &soft, &hard);
   e.search.softLimit = soft;
   e.search.hardLimit = hard;
   char t[32];

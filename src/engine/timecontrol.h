@@ -5,8 +5,10 @@
 namespace corvane {
 
 // Time kept back at increment controls for the reply to reach the interface
-// (process start-up of a move, pipes, a busy machine).
+// (process start-up of a move, pipes, a busy machine), and the increments
+// kept in hand beyond it, so a slow reply or two never costs the game.
 constexpr int64_t kLatencyReserve = 5;
+constexpr int kIncrementsInHand = 10;
 
 // The soft limit before the low-clock corrections. timeLeft is the own
 // clock, increment in centiseconds, movesPerControl 0 for a whole-game control,
@@ -15,10 +17,12 @@ constexpr int64_t kLatencyReserve = 5;
 int64_t BaseSoftLimit(int64_t timeLeft, int64_t increment, int movesPerControl, int movesToGo,
                       int pliesPlayed);
 // Low-clock corrections of the soft limit, and the hard limit the search
-// may reach when its score drops. incrementControl: the whole game is played
-// with an increment per move (no moves to go), so every move brings time
-// back and a low clock needs no more than the latency reserve; otherwise the
-// soft limit is halved below 10, 5 and 2 seconds left.
-void FinishTimeLimits(int64_t timeLeft, bool incrementControl, int64_t* soft, int64_t* hard);
+// may reach when its score drops (the soft limit halved below 10, 5 and 2
+// seconds left).
+void FinishTimeLimits(int64_t timeLeft, int64_t* soft, int64_t* hard);
+// Both limits for a game played with an increment per move and no moves to
+// go: every move brings its increment back, so the clock is spent down to a
+// reserve of a few increments instead of being halved when it runs low.
+void IncrementTimeLimits(int64_t timeLeft, int64_t increment, int64_t* soft, int64_t* hard);
 
 }  // namespace corvane
