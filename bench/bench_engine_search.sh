@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # corvane's search speed: nodes per second over a fixed set of middlegame
 # positions searched to a fixed depth, against Debian's stockfish (one
-# thread, same hash size) on the same positions in the same run.
+# thread, same hash size) on the same positions in the same run; then the
+# node counts and the effective branching factor of corvane's default search
+# and of its search with the Reductions option on.
 set -euo pipefail
 build=${1:-build/release}
 corvane=$build/src/engine/corvane
@@ -23,7 +25,8 @@ positions=(
 )
 
 # Runs one UCI engine over the positions, one search at a time (a command
-# sent during a search would end it), and prints the output.
+# sent during a search would end it), and prints the output. engine_options:
+# setoption lines sent first; before_each: a line sent before each position.
 search_all() {
   local depth=$1; shift
   coproc ENGINE { exec "$@" 2>/dev/null; }
@@ -31,6 +34,7 @@ search_all() {
   echo uci >&"${ENGINE[1]}"
   for option in "${engine_options[@]}"; do echo "$option" >&"${ENGINE[1]}"; done
   for fen in "${positions[@]}"; do
+    [ -n "${before_each:-}" ] && echo "$before_each" >&"${ENGINE[1]}"
     echo "position fen $fen" >&"${ENGINE[1]}"
     echo "go depth $depth" >&"${ENGINE[1]}"
     while IFS= read -r line <&"${ENGINE[0]}"; do
@@ -47,9 +51,10 @@ search_all() {
   wait "$ENGINE_PID" 2>/dev/null || true
 }
 
-# Sums nodes and milliseconds of the final figures of every search.
+# Sums nodes and milliseconds of the final figures of every search; the
+# arguments are extra setoption lines.
 run_corvane() {
-  engine_options=()
+  engine_options=("$@")
   search_all "$corvane_depth" "$corvane" | awk '
     /^info nps / { nps = $3; nodes = $5; list = list " " nodes; if (nps > 0) { n += nodes; ms += nodes * 1000 / nps } }
     /^bestmove/ { moves++ }
@@ -86,3 +91,22 @@ printf "%-20s %12d %9.2f %9.2f %14d %14d\n" "stockfish depth $stockfish_depth" "
 printf "corvane nodes per position at depth %d: %s\n" "$corvane_depth" "$c_each"
 printf "ratio corvane/stockfish (cpu): %.2f   goal: corvane >= 1500000 nodes/s\n" \
   "$(echo "$c_cps / $s_cps" | bc -l)"
+
+# Effective branching factor: (nodes to depth D / nodes to depth D-2)^(1/2)
+# summed over the positions, each search from an empty hash table.
+ebf() {
+  engine_options=("$@")
+  local before_each="setoption name Clear Hash"
+  {
+    search_all $((corvane_depth - 2)) "$corvane"
+    search_all "$corvane_depth" "$corvane"
+  } | awk -v n="${#positions[@]}" '
+    /^info nps / { k++; if (k <= n) a += $5; else b += $5 }
+    END { printf "%.2f\n", sqrt(b / a) }'
+}
+reductions="setoption name Reductions value true"
+read -r r_nodes r_ms r_moves r_cpu r_each < <(run_corvane "$reductions")
+[ "$r_moves" -eq "${#positions[@]}" ] || { echo "corvane answered $r_moves of ${#positions[@]} searches"; exit 1; }
+printf "corvane Reductions on, nodes per position at depth %d: %s (total %d)\n" "$corvane_depth" "$r_each" "$r_nodes"
+printf "effective branching factor, depth %d to %d: default %s, Reductions on %s\n" \
+  $((corvane_depth - 2)) "$corvane_depth" "$(ebf)" "$(ebf "$reductions")"

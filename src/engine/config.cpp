@@ -19,6 +19,7 @@ Config::Config()
           {"LOGFNAME", kString, 0, "", false},
           {"BOOK", kString, 0, "corvane.bok", false},
           {"TB_PATH", kString, 0, "tb", false},
+          {"REDUCTIONS", kInt, 0, "", false},
       } {}
 
 void Config::SetText(Entry& e, const char* text, size_t len) {

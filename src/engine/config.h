@@ -8,8 +8,17 @@
 
 namespace corvane {
 
-enum ConfigKey { kResign, kKeepHash, kHash, kEgtbHashSize, kLogFileName, kBook, kTbPath };
-constexpr int kConfigKeys = 7;
+enum ConfigKey {
+  kResign,
+  kKeepHash,
+  kHash,
+  kEgtbHashSize,
+  kLogFileName,
+  kBook,
+  kTbPath,
+  kReductions,  // 1: the search reduces late quiet moves (UCI option Reductions)
+};
+constexpr int kConfigKeys = 8;
 
 // The configuration keys with their defaults until options or the
 // configuration file change them.

@@ -664,6 +664,11 @@ void UciSetOption(Engine& e, const Words& w) {
     }
   } else if (name == "Clear Hash") {
     e.hash.Clear(true);
+  } else if (name == "Reductions") {
+    if (value == "true" || value == "false")
+      e.config.Set(kReductions, value == "true" ? "1" : "0");
+    else
+      e.out.Log("Invalid value for Reductions: %s\n", value.c_str());
   } else if (name == "NalimovPath") {
     if (!e.tablebases.disabled) InitTablebasesFrom(e, value.c_str());
   } else if (name == "NalimovCache") {
@@ -691,6 +696,8 @@ void Uci(Engine& e) {
   Reply("option name NalimovPath type string default tb\n");
   Reply("option name NalimovCache type spin min 1 max 128 default 1\n");
   Reply("option name Clear Hash type button\n");
+  Reply("option name Reductions type check default %s\n",
+        e.config.Value(kReductions) ? "true" : "false");
   Reply("uciok\n");
 }
 

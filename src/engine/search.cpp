@@ -50,6 +50,15 @@ constexpr int kFutilityMargin = 400;
 constexpr int kQuiesceBase = 5;
 constexpr int kQuiescePerDepth = 4 * kPly;
 
+// With reductions on (an engine option), quiet moves after the first few at
+// nodes with three plies or more left are searched a ply shallower first (two
+// plies late in the list of a deep scout node), and again at full depth
+// only when they beat alpha.
+constexpr int kReductionDepth = 3 * kPly;
+constexpr int kFullDepthMoves = 3;
+constexpr int kDeepReductionDepth = 6 * kPly;
+constexpr int kDeepReductionMoves = 6;
+
 // Extension bits per ply.
 constexpr int kExtMateThreat = 1, kExtCheck = 4, kExtSingleReply = 8, kExtRecapture = 16,
               kExtPawnSeventh = 32;
@@ -187,6 +196,16 @@ int Quiesce(Engine& e, int ply, int alpha, int beta) {
   return alpha;
 }
 
+// How much shallower the legal-th move is searched first (0: not reduced).
+int LateMoveReduction(const PlyState& node, MoveCode m, int depth, int legal, int extension,
+                      bool scoutNode) {
+  if (depth < kReductionDepth || legal <= kFullDepthMoves || extension != 0 || node.inCheck)
+    return 0;
+  if (MoveCaptured(m) || MovePromotion(m) || m == node.killers[0] || m == node.killers[1]) return 0;
+  if (scoutNode && depth >= kDeepReductionDepth && legal > kDeepReductionMoves) return 2 * kPly;
+  return kPly;
+}
+
 bool OnPrincipalVariation(const SearchState& s, int ply, int alpha, int beta) {
   if (ply % 2 == 0) return alpha == s.rootAlpha && beta == s.rootBeta;
   return alpha == -s.rootBeta && beta == -s.rootAlpha;
@@ -317,18 +336,22 @@ int Search(Engine& e, int depth, int ply, int alpha, int beta, bool nullAllowed)
     child.extensions = bits;
     child.inCheck = givesCheck;
     int newDepth = depth - kPly + extension;
+    // The child's score at a depth with a window, from this side's view.
+    auto child_score = [&](int d, int a, int b) {
+      return d < kPly ? -Quiesce(e, ply + 1, -b, -a) : -Search(e, d, ply + 1, -b, -a, true);
+    };
     if (legal == 1) {
       child.scout = false;
-      score = newDepth < kPly ? -Quiesce(e, ply + 1, -beta, -alpha)
-                              : -Search(e, newDepth, ply + 1, -beta, -alpha, true);
+      score = child_score(newDepth, alpha, beta);
     } else {
       child.scout = true;
-      score = newDepth < kPly ? -Quiesce(e, ply + 1, -alpha - 1, -alpha)
-                              : -Search(e, newDepth, ply + 1, -alpha - 1, -alpha, true);
+      int reduction =
+          s.reductions ? LateMoveReduction(node, m, depth, legal, extension, beta - alpha == 1) : 0;
+      score = reduction ? child_score(newDepth - reduction, alpha, alpha + 1) : alpha + 1;
+      if (score > alpha) score = child_score(newDepth, alpha, alpha + 1);
       if (score > alpha && score < beta) {
         child.scout = false;
-        score = newDepth < kPly ? -Quiesce(e, ply + 1, -beta, -alpha)
-                                : -Search(e, newDepth, ply + 1, -beta, -alpha, true);
+        score = child_score(newDepth, alpha, beta);
       }
     }
     UnmakeMove(p, m);
@@ -542,6 +565,7 @@ void StartSearch(Engine& e) {
   s.selDepth = 0;
   s.nodes = 0;
   s.nodeLimit = e.settings.maxNodes;
+  s.reductions = e.config.Value(kReductions) != 0;
   s.nextCheck = s.nodeLimit && s.nodeLimit < kCheckInterval ? s.nodeLimit : kCheckInterval;
   s.abort = false;
   s.inTrouble = 0;

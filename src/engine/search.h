@@ -83,8 +83,9 @@ struct SearchState {
 
   // Working state.
   PlyState plies[kPlies] = {};
-  uint64_t nextCheck = 0;  // node count of the next clock and input check
-  uint64_t nodeLimit = 0;  // the search stops here; 0 for no limit
+  uint64_t nextCheck = 0;   // node count of the next clock and input check
+  uint64_t nodeLimit = 0;   // the search stops here; 0 for no limit
+  bool reductions = false;  // late quiet moves are searched shallower first
   int quiesceDepth = 0;
   int quiesceLimit = 0;
   int rootAlpha = 0, rootBeta = 0;  // the root's window (principal variation nodes)

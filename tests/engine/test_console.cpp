@@ -46,7 +46,8 @@ const char kDefaultConfig[] =
     "EGTB_HASH_SIZE 1M\n"
     "LOGFNAME \"\"\n"
     "BOOK \"corvane.bok\"\n"
-    "TB_PATH \"tb\"\n";
+    "TB_PATH \"tb\"\n"
+    "REDUCTIONS 0\n";
 
 RunResult Corvane(std::vector<std::string> args, const std::string& input = "") {
   args.insert(args.begin(), CorvanePath().string());

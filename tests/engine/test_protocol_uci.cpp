@@ -22,13 +22,24 @@ std::string BestMoveOf(const std::string& line) {
   return line.substr(9, end == std::string::npos ? std::string::npos : end - 9);
 }
 
+// The node count of the statistics line that ends a search.
+long FinalNodes(const CorvaneSession& s) {
+  long nodes = -1;
+  for (const std::string& l : s.Lines())
+    if (StartsWith(l, "info nps ")) {
+      size_t at = l.find(" nodes ");
+      nodes = at == std::string::npos ? -1 : std::stol(l.substr(at + 7));
+    }
+  return nodes;
+}
+
 // Starts a session in UCI mode.
 void Handshake(CorvaneSession& s) {
   s.Send("uci");
   s.WaitForPrefix("uciok");
 }
 
-TEST(CorvaneUci, HandshakeListsIdAndExactlyTheFiveOptions) {
+TEST(CorvaneUci, HandshakeListsIdAndExactlyTheSixOptions) {
   CorvaneSession s;
   s.Send("uci");
   s.WaitForPrefix("uciok");
@@ -43,6 +54,7 @@ TEST(CorvaneUci, HandshakeListsIdAndExactlyTheFiveOptions) {
                          "option name NalimovPath type string default tb",
                          "option name NalimovCache type spin min 1 max 128 default 1",
                          "option name Clear Hash type button",
+                         "option name Reductions type check default false",
                      }));
   EXPECT_EQ(lines.back(), "uciok");
   s.Send("isready");
@@ -234,6 +246,7 @@ TEST(CorvaneUci, OptionsAndNumbersAreRangeChecked) {
   s.Send("setoption name MultiPV value 1");
   s.Send("setoption name Clear Hash");
   s.Send("setoption name NoSuchOption value 3");
+  s.Send("setoption name Reductions value maybe");
   s.Send("position startpos");
   size_t from = s.Lines().size();
   s.Send("go depth -5");
@@ -245,6 +258,42 @@ TEST(CorvaneUci, OptionsAndNumbersAreRangeChecked) {
   EXPECT_NE(log.find("Total hash size 1M"), std::string::npos);
   EXPECT_NE(log.find("Invalid value for Hash: many"), std::string::npos);
   EXPECT_NE(log.find("Ignored: setoption name NoSuchOption value 3"), std::string::npos);
+  EXPECT_NE(log.find("Invalid value for Reductions: maybe"), std::string::npos);
+}
+
+TEST(CorvaneUci, ReductionsOptionAndKeyShrinkTheTreeAtTheSameDepth) {
+  // The same searches with the option off, on, and on by the configuration
+  // file (which the handshake then shows as the default).
+  TempDir dir;
+  WriteFile(dir / "on.cfg", "REDUCTIONS 1\n");
+  struct Run {
+    std::vector<std::string> args;
+    std::vector<std::string> options;
+  };
+  const Run runs[] = {
+      {{}, {}},
+      {{}, {"setoption name Reductions value true"}},
+      {{"-c", (dir / "on.cfg").string()}, {}},
+      {{"-c", (dir / "on.cfg").string()}, {"setoption name Reductions value false"}}};
+  std::vector<long> nodes;
+  for (const Run& r : runs) {
+    CorvaneSession s(r.args);
+    Handshake(s);
+    for (const std::string& o : r.options) s.Send(o);
+    s.Send("position fen r1bq1rk1/pp2bppp/2n1pn2/2pp4/2PP4/2N1PN2/PP2BPPP/R1BQK2R w KQ - 0 7");
+    s.Send("go depth 7");
+    s.WaitForPrefix("bestmove ");
+    nodes.push_back(FinalNodes(s));
+    s.Send("quit");
+    EXPECT_EQ(s.Finish(), 0);
+    bool onByFile = !r.args.empty();
+    EXPECT_EQ(s.CountPrefix(std::string("option name Reductions type check default ") +
+                            (onByFile ? "true" : "false")),
+              1);
+  }
+  EXPECT_LT(nodes[1], nodes[0] * 2 / 3);
+  EXPECT_EQ(nodes[2], nodes[1]);
+  EXPECT_EQ(nodes[3], nodes[0]);
 }
 
 TEST(CorvaneUci, HostileInputIsHandledSafely) {
@@ -299,17 +348,6 @@ TEST(CorvaneUci, LaterNalimovPathRetriesAfterAFailedOne) {
       ++tries;
     EXPECT_EQ(tries, disabled ? 0u : 2u) << log;
   }
-}
-
-// The node count of the statistics line that ends a search.
-long FinalNodes(const CorvaneSession& s) {
-  long nodes = -1;
-  for (const std::string& l : s.Lines())
-    if (StartsWith(l, "info nps ")) {
-      size_t at = l.find(" nodes ");
-      nodes = at == std::string::npos ? -1 : std::stol(l.substr(at + 7));
-    }
-  return nodes;
 }
 
 TEST(CorvaneUci, GoNodesAndGoMateEndTheSearchByThemselves) {

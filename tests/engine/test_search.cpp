@@ -33,21 +33,25 @@ TEST(CorvaneSearch, FindsTheMatesInTwoAtModestDepth) {
       {"5rk1/1p1q2bp/p2pN1p1/2pP2Bn/2P3P1/1P6/P4QKP/5R2 w - -", "f2f8"},
       {"r2qk2r/pb4pp/1n2Pb2/2B2Q2/p1p5/2P5/2B2PPP/RN2R1K1 w - -", "f5g6"},
   };
-  CorvaneSession s;
-  s.Send("uci");
-  s.WaitForPrefix("uciok");
-  for (const Case& c : cases) {
-    size_t from = s.Lines().size();
-    s.Send(std::string("position fen ") + c.fen);
-    s.Send("go depth 4");
-    EXPECT_EQ(BestMoveOf(s.WaitForPrefix("bestmove ")), c.mate) << c.fen;
-    bool mateInTwo = false;
-    for (size_t i = from; i < s.Lines().size(); ++i)
-      mateInTwo |= s.Lines()[i].find(" score mate 2 ") != std::string::npos;
-    EXPECT_TRUE(mateInTwo) << c.fen;
+  // The reduced search must see them too.
+  for (const char* reductions : {"false", "true"}) {
+    CorvaneSession s;
+    s.Send("uci");
+    s.WaitForPrefix("uciok");
+    s.Send(std::string("setoption name Reductions value ") + reductions);
+    for (const Case& c : cases) {
+      size_t from = s.Lines().size();
+      s.Send(std::string("position fen ") + c.fen);
+      s.Send("go depth 4");
+      EXPECT_EQ(BestMoveOf(s.WaitForPrefix("bestmove ")), c.mate) << c.fen << " " << reductions;
+      bool mateInTwo = false;
+      for (size_t i = from; i < s.Lines().size(); ++i)
+        mateInTwo |= s.Lines()[i].find(" score mate 2 ") != std::string::npos;
+      EXPECT_TRUE(mateInTwo) << c.fen << " " << reductions;
+    }
+    s.Send("quit");
+    EXPECT_EQ(s.Finish(), 0);
   }
-  s.Send("quit");
-  EXPECT_EQ(s.Finish(), 0);
 }
 
 TEST(CorvaneSearch, LegalBestMovesOnRandomGamePositions) {

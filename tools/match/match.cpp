@@ -6,15 +6,20 @@
 // opponent with an Elo difference and its 95% margin, and a rating estimate
 // from the opponents whose strength is known (UCI_Elo or rating=...).
 //
-//   match [--games N] [--tc BASE+INC] [--margin MS] [--pgn FILE] ENGINE ENGINE...
+//   match [--games N] [--tc BASE+INC] [--margin MS] [--pgn FILE] [--openings FILE]
+//         ENGINE ENGINE...
 //   ENGINE = uci|xboard:NAME:COMMAND[:OPTION=VALUE,...]
+//
+// --openings names a file with one opening a line (moves in coordinates)
+// to use instead of the built-in ones. A UCI engine given "nodes=N" searches
+// N nodes a move ("go nodes N") instead of playing on its clock.
 //
 // A move that comes at most MS milliseconds (default 100) after the clock
 // ran out still counts: on a busy machine the referee's own delays land on
 // the engines' clocks. COMMAND may carry arguments separated by blanks. Options of UCI engines
-// are sent with setoption ("rating=N" is not sent; it states a known
-// strength). The first engine plays every other one, each opening with both
-// colours.
+// are sent with setoption ("rating=N" and "nodes=N" are not sent; they
+// state a known strength and the node count). The first engine plays every
+// other one, each opening with both colours.
 #include <signal.h>
 
 #include <algorithm>
@@ -66,6 +71,7 @@ struct EngineConfig {
   std::vector<std::string> argv;
   std::vector<std::pair<std::string, std::string>> options;
   double rating = NAN;  // known strength, if any
+  long nodes = 0;       // nodes a move instead of the clock (UCI), 0 for the clock
 };
 
 class Engine {
@@ -161,8 +167,11 @@ class Engine {
       }
       Send(position);
       int64_t w = white ? ownMs : otherMs, b = white ? otherMs : ownMs;
-      Send("go wtime " + std::to_string(w) + " btime " + std::to_string(b) + " winc " +
-           std::to_string(incMs) + " binc " + std::to_string(incMs));
+      if (fConfig.nodes > 0)
+        Send("go nodes " + std::to_string(fConfig.nodes));
+      else
+        Send("go wtime " + std::to_string(w) + " btime " + std::to_string(b) + " winc " +
+             std::to_string(incMs) + " binc " + std::to_string(incMs));
       while (ReadLine(line, deadlineMs)) {
         if (StartsWith(line, "bestmove ")) {
           std::vector<std::string> w2 = Split(line, ' ');
@@ -211,7 +220,7 @@ class Engine {
     Send("uci");
     if (!WaitFor("uciok", NowMs() + 10000)) return false;
     for (const auto& [name, value] : fConfig.options)
-      if (name != "rating") Send("setoption name " + name + " value " + value);
+      if (name != "rating" && name != "nodes") Send("setoption name " + name + " value " + value);
     Send("isready");
     return WaitFor("readyok", NowMs() + 10000);
   }
@@ -457,6 +466,7 @@ EngineConfig ParseEngine(const std::string& text) {
       std::string name = kv.substr(0, eq), value = kv.substr(eq + 1);
       config.options.emplace_back(name, value);
       if (name == "UCI_Elo" || name == "rating") config.rating = atof(value.c_str());
+      if (name == "nodes") config.nodes = atol(value.c_str());
     }
   return config;
 }
@@ -469,6 +479,7 @@ int main(int argc, char** argv) {
   double base = 10, inc = 0.1;
   int64_t marginMs = 100;
   std::string pgnFile;
+  std::vector<std::string> openings(std::begin(kOpenings), std::end(kOpenings));
   std::vector<EngineConfig> specs;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -483,14 +494,21 @@ int main(int argc, char** argv) {
       marginMs = atoll(argv[++i]);
     } else if (a == "--pgn" && i + 1 < argc) {
       pgnFile = argv[++i];
+    } else if (a == "--openings" && i + 1 < argc) {
+      std::ifstream in(argv[++i]);
+      openings.clear();
+      for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') openings.push_back(line);
     } else {
       specs.push_back(ParseEngine(a));
     }
   }
-  if (specs.size() < 2 || games < 1 || base <= 0) {
-    fprintf(stderr,
-            "usage: match [--games N] [--tc BASE+INC] [--margin MS] [--pgn FILE] ENGINE...\n"
-            "       ENGINE = uci|xboard:NAME:COMMAND[:OPTION=VALUE,...]\n");
+  if (specs.size() < 2 || games < 1 || base <= 0 || openings.empty()) {
+    fprintf(
+        stderr,
+        "usage: match [--games N] [--tc BASE+INC] [--margin MS] [--pgn FILE] [--openings FILE]\n"
+        "             ENGINE...\n"
+        "       ENGINE = uci|xboard:NAME:COMMAND[:OPTION=VALUE,...]\n");
     return 2;
   }
   std::ofstream pgn;
@@ -510,7 +528,7 @@ int main(int argc, char** argv) {
     }
     Tally t;
     for (int g = 0; g < games; ++g) {
-      const std::string opening = kOpenings[(g / 2) % (sizeof kOpenings / sizeof kOpenings[0])];
+      const std::string& opening = openings[(g / 2) % openings.size()];
       bool heroWhite = g % 2 == 0;
       Engine& white = heroWhite ? hero : opponent;
       Engine& black = heroWhite ? opponent : hero;
