@@ -26,6 +26,15 @@ void StartXboard(CorvaneSession& s) {
   s.WaitForPrefix("feature done=1");
 }
 
+// A new game without pondering, searched to the depth, with the engine
+// waiting for moves.
+void NewForcedGame(CorvaneSession& s, int depth) {
+  s.Send("new");
+  s.Send("easy");
+  s.Send("sd " + std::to_string(depth));
+  s.Send("force");
+}
+
 // Waits until the engine has read everything sent so far.
 void Sync(CorvaneSession& s, int n) {
   s.Send("ping " + std::to_string(n));
@@ -56,10 +65,7 @@ TEST(CorvaneXboard, PlaysLegalMovesAndRefusesIllegalOnes) {
   TAV_REQUIRE_TOOL(stockfish, "stockfish");
   CorvaneSession s;
   StartXboard(s);
-  s.Send("new");
-  s.Send("easy");
-  s.Send("sd 3");
-  s.Send("force");
+  NewForcedGame(s, 3);
   s.Send("e2e4");
   s.Send("e7e5");
   s.Send("go");
@@ -103,10 +109,7 @@ TEST(CorvaneXboard, RemoveTakesBackTheLastTwoPlies) {
   TAV_REQUIRE_TOOL(stockfish, "stockfish");
   CorvaneSession s;
   StartXboard(s);
-  s.Send("new");
-  s.Send("easy");
-  s.Send("sd 3");
-  s.Send("force");
+  NewForcedGame(s, 3);
   for (const char* m : {"e2e4", "e7e5", "g1f3", "b8c6"}) s.Send(m);
   s.Send("remove");
   // Legal only with the knight back on g1.
@@ -125,12 +128,9 @@ TEST(CorvaneXboard, RemoveTakesBackTheLastTwoPlies) {
 TEST(CorvaneXboard, PromotionsAreSentAsTheProtocolWritesThem) {
   CorvaneSession s;
   StartXboard(s);
-  s.Send("new");
-  s.Send("easy");
-  s.Send("force");
+  NewForcedGame(s, 4);
   // Only the pawn can move.
   s.Send("setboard 8/P7/8/8/8/8/7r/K1k5 w - - 0 1");
-  s.Send("sd 4");
   s.Send("go");
   EXPECT_EQ(s.WaitForPrefix("move "), "move a7a8q");
   s.Send("quit");
