@@ -14,7 +14,10 @@ namespace {
 
 constexpr int kInfinity = 32767;
 constexpr int kAspiration = 35;
-constexpr int kCheckInterval = 8000;  // nodes between clock and input checks
+// Nodes between clock and input checks: a few milliseconds of search when
+// the engine has a processor to itself, and still a fraction of a second on
+// a machine so busy that it gets a few percent of one.
+constexpr int kCheckInterval = 1000;
 
 // Depths are in twelfths of a ply, so an extension may be part of a ply.
 // The root searches a quarter ply deeper than the iteration's depth.

@@ -35,7 +35,7 @@ void FinishTimeLimits(int64_t timeLeft, int64_t* soft, int64_t* hard) {
 
 void IncrementTimeLimits(int64_t timeLeft, int64_t increment, int64_t* soft, int64_t* hard) {
   if (timeLeft < 0) timeLeft = 0;
-  int64_t inHand = std::min(kIncrementsInHand * increment, timeLeft / 2);
+  int64_t inHand = std::min(kSecondInHand + kIncrementsInHand * increment, timeLeft / 2);
   int64_t usable = std::max<int64_t>(timeLeft - inHand - kLatencyReserve, 0);
   // The whole-game share of what is usable, plus most of the increment.
   int64_t s = usable / 25 + increment * 3 / 4;

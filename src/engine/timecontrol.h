@@ -5,9 +5,11 @@
 namespace corvane {
 
 // Time kept back at increment controls for the reply to reach the interface
-// (process start-up of a move, pipes, a busy machine), and the increments
-// kept in hand beyond it, so a slow reply or two never costs the game.
+// (process start-up of a move, pipes), and the time kept in hand beyond it (a
+// second and ten increments, at most half the clock), so that a slow reply
+// or two on a busy machine never costs the game.
 constexpr int64_t kLatencyReserve = 5;
+constexpr int64_t kSecondInHand = 100;
 constexpr int kIncrementsInHand = 10;
 
 // The soft limit before the low-clock corrections. timeLeft is the own

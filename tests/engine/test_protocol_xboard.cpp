@@ -169,12 +169,12 @@ TEST(CorvaneXboard, LevelAndClockGiveTheTimeAllocation) {
       {"level 40 5 0", "time 800", "Time allocated: 0.10"},
       {"level 40 5 2", "time 800", "Time allocated: 1.10"},
       // With an increment and no moves to go: a twenty-fifth of the clock
-      // beyond ten increments (at most half the clock) and the latency
+      // beyond a second and ten increments (at most half the clock) and the latency
       // reserve, plus three quarters of the increment; no halving when the
       // clock runs low.
       {"level 0 2:30 12", "time 15000", "Time allocated: 11.99"},
-      {"level 0 1 0.5", "time 6000", "Time allocated: 2.56"},
-      {"level 0 0:10 0.1", "time 300", "Time allocated: 0.14"},
+      {"level 0 1 0.5", "time 6000", "Time allocated: 2.52"},
+      {"level 0 0:10 0.1", "time 300", "Time allocated: 0.12"},
       {"level 0 0:10 0.1", "time 50", "Time allocated: 0.07"},
   };
   for (const Case& c : cases) {
