@@ -56,6 +56,11 @@ bool LineReader::LineBuffered() {
     if (nl && nl - (buffer + start) <= kMaxLine) return true;
     if (!nl && end - start <= kMaxLine) return false;
     out.Log("Input line too long (more than %d characters), ignored\n", kMaxLine);
+    int n = 0;
+    while (n < 15 && start + n < end && buffer[start + n] != ' ' && buffer[start + n] != '\t')
+      droppedWord[n] = buffer[start + n], ++n;
+    droppedWord[n] = 0;
+    droppedLine = true;
     skipping = true;
   }
 }

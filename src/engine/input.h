@@ -26,6 +26,11 @@ class LineReader {
   // Whether the descriptor is a terminal (a person types the commands).
   bool Terminal() const;
 
+  // Set when an over-long line was dropped (the reader's user clears it),
+  // with the line's first word (cut to 15 characters).
+  bool droppedLine = false;
+  char droppedWord[16] = {};
+
  private:
   bool Fill(bool block);
   bool SkipLongLine();

@@ -148,6 +148,10 @@ void Think(Engine& e) {
   e.modes.drawOffered = false;
   e.search.bestMove = 0;
   e.search.ponderMove = 0;
+  if (e.out.protocol == kUci && e.loop.positionRefused) {
+    e.search.bestScore = 0;
+    return;
+  }
   if (ComputeKey(p) != PositionKey(p)) {
     ShowDiagram(e, false);
     e.out.Log("Lost hash key\n");
@@ -324,7 +328,7 @@ void SearchTurn(Engine& e) {
     if (e.settings.multiPv > 1) {
       e.search.eval.engineSide = p.side;
       e.search.bestMove = 0;
-      if (HasLegalMove(p)) {
+      if (HasLegalMove(p) && !(e.out.protocol == kUci && e.loop.positionRefused)) {
         MultiPvAnalysis(e, e.settings.multiPv);
         ReportStatistics(e);
       }
@@ -602,7 +606,16 @@ void UciGo(Engine& e, const Words& w) {
   e.loop.untimedGo = !timed;
 }
 
+// UCI: the interface's position is not the engine's; says so once.
+void RefusePosition(Engine& e, const char* reason) {
+  e.loop.positionRefused = true;
+  if (e.out.protocol == kUci)
+    Reply("info string position refused (%s): nothing is searched until the next position\n",
+          reason);
+}
+
 void UciPosition(Engine& e, const Words& w, const char* line) {
+  e.loop.positionRefused = false;
   int i = 1;
   bool startpos = w.Is(1, "startpos");
   std::string fen;
@@ -615,14 +628,19 @@ void UciPosition(Engine& e, const Words& w, const char* line) {
     }
   } else {
     e.out.Log("Unknown command, %s\n", line);
+    RefusePosition(e, "neither startpos nor fen");
     return;
   }
-  if (!SetUpGame(e, startpos ? nullptr : fen.c_str())) return;
+  if (!SetUpGame(e, startpos ? nullptr : fen.c_str())) {
+    RefusePosition(e, "bad FEN");
+    return;
+  }
   if (w.Is(i, "moves")) {
     for (++i; i < w.count; ++i) {
       MoveCode m = ParseLegalMove(e.position, w[i]);
       if (!m) {
         e.out.Log("Illegal move %s\n", w[i]);
+        RefusePosition(e, "illegal move");
         break;
       }
       PlayGameMove(e.position, e.game, m);
@@ -801,6 +819,11 @@ void PollInputDuringSearch(Engine& e) {
 }
 
 void ExecuteCommand(Engine& e, const char* line) {
+  if (e.input.droppedLine) {
+    if (e.out.protocol == kUci && !strcmp(e.input.droppedWord, "position"))
+      RefusePosition(e, "line too long");
+    e.input.droppedLine = false;
+  }
   Words w(line);
   // The line that chooses a protocol is logged in it: in UCI and xboard mode
   // standard output carries nothing but protocol lines.

@@ -30,6 +30,10 @@ struct LoopState {
   bool ponderComplete = false;
   // Plies of the game at the previous UCI "position startpos".
   int startposPlies = 0;
+  // UCI: the last "position" could not be set up as sent (an illegal move, a
+  // bad FEN, a line too long to read), so "go" searches nothing rather than
+  // some other position.
+  bool positionRefused = false;
   bool fritz = false;  // "new" keeps the hash and history tables
 };
 

@@ -77,7 +77,7 @@ TEST(CorvaneUci, DepthSearchesGiveLegalBestMoves) {
       {"fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - moves e2e4",
        "8/2p5/3p4/KP5r/1R2Pp1k/8/6P1/8 b - e3 0 1"},
       {"fen 4k3/P7/8/8/8/8/8/4K3 w - -", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1"},
-      {"fen 7k/8/8/8/8/8/8/R3K2R w KQ - 0 1", "7k/8/8/8/8/8/8/R3K2R w KQ - 0 1"},
+      {"fen 6k1/8/8/8/8/8/8/R3K2R w KQ - 0 1", "6k1/8/8/8/8/8/8/R3K2R w KQ - 0 1"},
   };
   CorvaneSession s;
   Handshake(s);
@@ -435,6 +435,36 @@ TEST(CorvaneUci, APositionLongerThanTheGameHistoryKeepsEveryMove) {
   std::vector<std::string> legal =
       StockfishLegalMoves(stockfish, "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1");
   EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << move;
+  s.Send("quit");
+  EXPECT_EQ(s.Finish(), 0);
+}
+
+TEST(CorvaneUci, APositionThatCannotBeSetUpAsSentIsNeverSearched) {
+  std::string tooLong = "position startpos moves";
+  const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  while (tooLong.size() <= 10240) tooLong += std::string(" ") + shuffle[tooLong.size() % 4];
+  const std::string cases[] = {
+      "position startpos moves e2e4 e7e9 d2d4",  // an illegal move
+      "position fen 8/8/8 w - -",                // a bad FEN
+      "position somewhere",                      // neither startpos nor fen
+      tooLong,                                   // more than a line holds
+  };
+  CorvaneSession s;
+  Handshake(s);
+  for (const std::string& c : cases) {
+    // A position the engine could search comes first, so a refusal is seen.
+    s.Send("position startpos moves e2e4");
+    s.Send(c);
+    size_t from = s.Lines().size();
+    s.Send("go depth 3");
+    EXPECT_EQ(s.WaitForPrefix("bestmove "), "bestmove 0000") << c.substr(0, 40);
+    EXPECT_EQ(s.CountPrefix("info depth", from), 0) << c.substr(0, 40);
+    // The next good position is searched again.
+    s.Send("position startpos moves e2e4");
+    s.Send("go depth 3");
+    EXPECT_NE(s.WaitForPrefix("bestmove "), "bestmove 0000");
+  }
+  EXPECT_EQ(s.CountPrefix("info string position refused"), 4);
   s.Send("quit");
   EXPECT_EQ(s.Finish(), 0);
 }
