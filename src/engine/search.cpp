@@ -346,21 +346,21 @@ int Search(Engine& e, int depth, int ply, int alpha, int beta, bool nullAllowed)
     child.inCheck = givesCheck;
     int newDepth = depth - kPly + extension;
     // The child's score at a depth with a window, from this side's view.
-    auto child_score = [&](int d, int a, int b) {
+    auto childScore = [&](int d, int a, int b) {
       return d < kPly ? -Quiesce(e, ply + 1, -b, -a) : -Search(e, d, ply + 1, -b, -a, true);
     };
     if (legal == 1) {
       child.scout = false;
-      score = child_score(newDepth, alpha, beta);
+      score = childScore(newDepth, alpha, beta);
     } else {
       child.scout = true;
       int reduction =
           s.reductions ? LateMoveReduction(node, m, depth, legal, extension, beta - alpha == 1) : 0;
-      score = reduction ? child_score(newDepth - reduction, alpha, alpha + 1) : alpha + 1;
-      if (score > alpha) score = child_score(newDepth, alpha, alpha + 1);
+      score = reduction ? childScore(newDepth - reduction, alpha, alpha + 1) : alpha + 1;
+      if (score > alpha) score = childScore(newDepth, alpha, alpha + 1);
       if (score > alpha && score < beta) {
         child.scout = false;
-        score = child_score(newDepth, alpha, beta);
+        score = childScore(newDepth, alpha, beta);
       }
     }
     UnmakeMove(p, m);
