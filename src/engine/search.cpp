@@ -61,11 +61,6 @@ constexpr int kReductionDepth = 3 * kPly;
 constexpr int kFullDepthMoves = 3;
 constexpr int kDeepReductionDepth = 6 * kPly;
 constexpr int kDeepReductionMoves = 6;
-// With reductions on, the null move is searched two plies plus a quarter of
-// the remaining depth shallower.
-constexpr int ReducedNullMoveReduction(int depth) {
-  return 2 * kPly + depth / 4;
-}
 
 // Extension bits per ply.
 constexpr int kExtMateThreat = 1, kExtCheck = 4, kExtSingleReply = 8, kExtRecapture = 16,
@@ -256,8 +251,7 @@ int Search(Engine& e, int depth, int ply, int alpha, int beta, bool nullAllowed)
     child.inCheck = false;
     child.extensions = 0;
     child.scout = false;
-    int reduced =
-        depth - (s.reductions ? ReducedNullMoveReduction(depth) : NullMoveReduction(depth)) - kPly;
+    int reduced = depth - NullMoveReduction(depth) - kPly;
     if (reduced < kPly) {
       if (ply > 1 && s.plies[ply - 2].mateThreat)
         score = -Search(e, kPly, ply + 1, -beta, -beta + 1, false);
