@@ -384,7 +384,14 @@ GameRecord Played(Position& p, const std::string& line, int result) {
   NewGame(p, g);
   std::istringstream in(line);
   std::string san;
-  while (in >> san) EXPECT_TRUE(PlayGameMove(p, g, ParseLegalMove(p, san))) << san;
+  while (in >> san) {
+    MoveCode m = ParseLegalMove(p, san);
+    if (!m) {
+      ADD_FAILURE() << "not a legal move: " << san;
+      break;
+    }
+    PlayGameMove(p, g, m);
+  }
   g.result = result;
   return g;
 }
