@@ -2,8 +2,6 @@
 // merged temporary files, failures that keep the old book), the weighted
 // book move, learning from results, and books refused or disabled instead
 // of misread.
-#include "book.h"
-
 #include <filesystem>
 #include <map>
 #include <random>
@@ -11,6 +9,7 @@
 #include <sstream>
 
 #include "board_fixture.h"
+#include "book.h"
 #include "corvane_session.h"
 #include "game.h"
 #include "log_capture.h"

@@ -391,6 +391,36 @@ TEST(CorvaneUci, GoNodesAndGoMateEndTheSearchByThemselves) {
   }
 }
 
+TEST(CorvaneUci, ClocksOfGoGiveTheTimeAllocation) {
+  // The side to move reads its own clock and increment. With an increment
+  // and no moves to go the low clock is not halved (it was: 0.21 and 0.05
+  // for the first two); sudden death and movestogo keep the halving.
+  struct Case {
+    const char* position;
+    const char* go;
+    const char* allocated;
+  };
+  const Case cases[] = {
+      {"position startpos", "go wtime 9000 btime 9000 winc 100 binc 100", "0.34"},
+      {"position startpos moves e2e4", "go wtime 9000 btime 3000 winc 100 binc 50", "0.08"},
+      {"position startpos", "go wtime 9000 btime 9000", "0.18"},
+      {"position startpos", "go wtime 9000 btime 9000 winc 100 binc 100 movestogo 20", "0.27"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    CorvaneSession s({"-l", (dir / "log.txt").string()});
+    Handshake(s);
+    s.Send(c.position);
+    s.Send(std::string(c.go) + " depth 2");
+    s.WaitForPrefix("bestmove ");
+    s.Send("quit");
+    EXPECT_EQ(s.Finish(), 0);
+    EXPECT_NE(ReadFile(dir / "log.txt").find(std::string("Time allocated: ") + c.allocated + "\n"),
+              std::string::npos)
+        << c.go;
+  }
+}
+
 TEST(CorvaneUci, AfterUciOnlyUciLinesReachStandardOutput) {
   // No configuration file in the working folder: not an error worth a line
   // on every start, only a note in the log.
