@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/position_information.h"
+#include "games/index_files.h"
 #include "shell/ini_file.h"
 
 namespace tav {
@@ -69,7 +70,8 @@ TMainController::TMainController(TProgramPreferencesRecord& preferences, TProgra
       fPrompts(prompts),
       fDialogs(dialogs),
       fView(view),
-      fFactory(factory) {}
+      fFactory(factory),
+      fGameFiles(games::DefaultIndexCacheFolder()) {}
 
 TMainController::~TMainController() {
   // Without an orderly shutdown (a test, an early error) the ebooks are
@@ -193,19 +195,19 @@ void TMainController::ReopenSession() {
 }
 
 void TMainController::LoadGameFiles() {
-  fGameFiles.clear();
+  std::vector<games::TGameFile> files;
   TIniFile ini;
   try {
     ini = TIniFile::Load(fFolders.GameSessionFile());
   } catch (const EFileProblem&) {
-    return;
   }
   for (int i = 0;; ++i) {
     std::string path = ini.ReadString("GameFiles", "PGNFile" + std::to_string(i));
     if (path.empty()) break;
-    fGameFiles.push_back(
+    files.push_back(
         {path, ini.ReadString("GameFiles", "PGNFileChecked" + std::to_string(i)) == "1"});
   }
+  fGameFiles.SetFiles(files);
 }
 
 // ---- shutdown -------------------------------------------------------------
@@ -257,9 +259,10 @@ void TMainController::SaveSession() {
   } catch (const EFileProblem&) {
   }
   games.EraseSection("GameFiles");
-  for (std::size_t i = 0; i < fGameFiles.size(); ++i) {
-    games.WriteString("GameFiles", "PGNFile" + std::to_string(i), fGameFiles[i].FileName);
-    games.WriteBool("GameFiles", "PGNFileChecked" + std::to_string(i), fGameFiles[i].Checked);
+  const std::vector<games::TGameFile>& files = fGameFiles.Files();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    games.WriteString("GameFiles", "PGNFile" + std::to_string(i), files[i].FileName);
+    games.WriteBool("GameFiles", "PGNFileChecked" + std::to_string(i), files[i].Checked);
   }
   games.Save(fFolders.GameSessionFile());
 }

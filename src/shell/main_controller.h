@@ -11,6 +11,7 @@
 #include "core/board.h"
 #include "core/interfaces.h"
 #include "engine_client/engine_controller.h"
+#include "games/game_files.h"
 #include "shell/folders.h"
 #include "shell/preferences.h"
 #include "store/book45.h"
@@ -66,12 +67,6 @@ class TMainWindowView {
   // Applies gPreferences to the program-wide objects the window holds (the
   // piece library and the windows of other parts).
   virtual void ApplyPreferences() = 0;
-};
-
-// A PGN file of the game-files list and whether searches include it.
-struct TGameFileEntry {
-  std::string FileName;
-  bool Checked = false;
 };
 
 // Where an open request comes from; it decides what else happens.
@@ -154,7 +149,8 @@ class TMainController {
   TBook45* Keyline() { return fKeyline.get(); }
   // The engine client every window shares (gChessEngine); exists after Create.
   TChessEngineController* ChessEngine() { return fChessEngine.get(); }
-  std::vector<TGameFileEntry>& GameFiles() { return fGameFiles; }
+  // The game files searches look through, kept in TAVgames.INI.
+  games::TGameFilesList& GameFiles() { return fGameFiles; }
   bool Debugging() const { return fDebugging; }
   const TProgramFolders& Folders() const { return fFolders; }
   TProgramPreferencesRecord& Preferences() { return fPreferences; }
@@ -190,7 +186,7 @@ class TMainController {
   SteadyClock fClock;
   std::unique_ptr<TChessEngineController> fChessEngine;
   std::string fEngineLogFile;
-  std::vector<TGameFileEntry> fGameFiles;
+  games::TGameFilesList fGameFiles;
   bool fStartupTasksNeedDone = true;
   bool fDebugging = false;
   bool fShutDown = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -93,6 +94,44 @@ class ScriptedPrompts : public Prompts {
   Answer Take(const std::string& kind, const std::string& text);
   std::deque<Expected> fExpected;
   std::vector<std::string> fSeen;
+};
+
+// File dialogs that give the scripted answers in order (nullopt: Cancel)
+// and record what they were asked.
+class TScriptedDialogs : public FileDialogs {
+ public:
+  ~TScriptedDialogs() override {
+    for (const auto& a : fAnswers)
+      ADD_FAILURE() << "file dialog answer never asked for: " << a.value_or("(cancel)");
+  }
+  TScriptedDialogs& Answer(std::optional<std::string> answer) {
+    fAnswers.push_back(std::move(answer));
+    return *this;
+  }
+  std::optional<std::string> OpenFile(const std::string& title, const std::string& folder,
+                                      const std::string& filter) override {
+    return Take("open", title, folder, filter);
+  }
+  std::optional<std::string> SaveFile(const std::string& title, const std::string& folder,
+                                      const std::string& filter) override {
+    return Take("save", title, folder, filter);
+  }
+  // "open|<title>|<folder>" for each dialog shown.
+  std::vector<std::string> Asked;
+
+ private:
+  std::optional<std::string> Take(const std::string& kind, const std::string& title,
+                                  const std::string& folder, const std::string&) {
+    Asked.push_back(kind + "|" + title + "|" + folder);
+    if (fAnswers.empty()) {
+      ADD_FAILURE() << "unexpected file dialog " << kind << " " << title;
+      return std::nullopt;
+    }
+    auto a = fAnswers.front();
+    fAnswers.pop_front();
+    return a;
+  }
+  std::deque<std::optional<std::string>> fAnswers;
 };
 
 }  // namespace tav::test

@@ -54,44 +54,6 @@ class TTestHome {
   std::map<std::string, std::optional<std::string>> fSaved;
 };
 
-// File dialogs that give the scripted answers in order (nullopt: Cancel)
-// and record what they were asked.
-class TScriptedDialogs : public FileDialogs {
- public:
-  ~TScriptedDialogs() override {
-    for (const auto& a : fAnswers)
-      ADD_FAILURE() << "file dialog answer never asked for: " << a.value_or("(cancel)");
-  }
-  TScriptedDialogs& Answer(std::optional<std::string> answer) {
-    fAnswers.push_back(std::move(answer));
-    return *this;
-  }
-  std::optional<std::string> OpenFile(const std::string& title, const std::string& folder,
-                                      const std::string& filter) override {
-    return Take("open", title, folder, filter);
-  }
-  std::optional<std::string> SaveFile(const std::string& title, const std::string& folder,
-                                      const std::string& filter) override {
-    return Take("save", title, folder, filter);
-  }
-  // "open|<title>|<folder>" for each dialog shown.
-  std::vector<std::string> Asked;
-
- private:
-  std::optional<std::string> Take(const std::string& kind, const std::string& title,
-                                  const std::string& folder, const std::string&) {
-    Asked.push_back(kind + "|" + title + "|" + folder);
-    if (fAnswers.empty()) {
-      ADD_FAILURE() << "unexpected file dialog " << kind << " " << title;
-      return std::nullopt;
-    }
-    auto a = fAnswers.front();
-    fAnswers.pop_front();
-    return a;
-  }
-  std::deque<std::optional<std::string>> fAnswers;
-};
-
 // A main window without a screen: counts what it was asked to do.
 class TRecordingView : public TMainWindowView {
  public:

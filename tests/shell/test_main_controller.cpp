@@ -355,10 +355,10 @@ TEST_F(TShellTest, TheGameFilesListIsKeptAcrossSessions) {
             "PGNFileChecked1=0\nPGNFile3=/g/after-a-gap.pgn\n");
   TMainController& c = Start();
   c.RunStartupTasks({});
-  ASSERT_EQ(c.GameFiles().size(), 2u);
-  EXPECT_TRUE(c.GameFiles()[0].Checked);
-  EXPECT_FALSE(c.GameFiles()[1].Checked);
-  c.GameFiles().push_back({"/g/three.pgn", true});
+  ASSERT_EQ(c.GameFiles().GetNumberOfFiles(), 2);
+  EXPECT_TRUE(c.GameFiles().GetChecked(0));
+  EXPECT_FALSE(c.GameFiles().GetChecked(1));
+  c.GameFiles().AddFile("/g/three.pgn");
   c.Shutdown();
   EXPECT_EQ(ReadFile(home.Home() / ".config/tavolin/TAVgames.INI"),
             "[GameFiles]\nPGNFile0=/g/one.pgn\nPGNFileChecked0=1\nPGNFile1=/g/two.pgn\n"

@@ -18,6 +18,8 @@
 #include <type_traits>
 
 #include "core/errors.h"
+#include "games/index_files.h"
+#include "games/view/game_search_windows.h"
 #include "shell/program_info.h"
 #include "shell/view/qt_services.h"
 #include "shell/view/small_windows.h"
@@ -115,6 +117,7 @@ TTAVMainForm::TTAVMainForm(TProgramPreferencesRecord& preferences, const TProgra
                            TEbookWindowFactory& factory, std::vector<std::string> commandLineFiles)
     : fPreferences(preferences),
       fPrompts(prompts),
+      fDialogs(dialogs),
       fUrls(urls),
       fCommandLineFiles(std::move(commandLineFiles)),
       fController(preferences, folders, prompts, dialogs, *this, factory) {
@@ -173,8 +176,12 @@ void TTAVMainForm::BuildMenus() {
   QMenu* games = menuBar()->addMenu("&Games");
   add(games, "Show Game Window", nullptr);
   add(games, "Select Game...", nullptr);
-  add(games, "Search for Games...", nullptr);
-  add(games, "Select Game Files...", nullptr);
+  add(games, "Search for Games...", [this] {
+    if (games::TGameSearchController* search = GameSearch()) search->AskToSearchForGames();
+  });
+  add(games, "Select Game Files...", [this] {
+    if (GameSearch()) fGameWindows->ShowGameFilesWindow();
+  });
   games->addSeparator();
   add(games, "Set Watched Game Files...", nullptr);
   add(games, "Check Watched Game Files", nullptr);
@@ -244,6 +251,25 @@ QWidget* TTAVMainForm::BuildContent() {
   section->setBuddy(fEbookListBox);
   layout->addWidget(fEbookListBox, 1);
   return content;
+}
+
+games::TGameSearchController* TTAVMainForm::GameSearch() {
+  if (fGameSearch) return fGameSearch.get();
+  const TProgramFolders& folders = fController.Folders();
+  try {
+    fGameList = std::make_unique<games::TGameList>(folders.TemporaryFolder);
+  } catch (const EFileProblem& e) {
+    fPrompts.Message(e.what());
+    return nullptr;
+  }
+  fGameWindows = std::make_unique<games::TQtGameSearchWindows>(
+      this, fController.GameFiles(), *fGameList, fPrompts, fDialogs, fPreferences.PGNFolder,
+      fPreferences.PGNExportFileName);
+  fGameSearch = std::make_unique<games::TGameSearchController>(
+      fPrompts, fClock, fController.GameFiles(), *fGameList, *fGameWindows,
+      games::DefaultIndexCacheFolder());
+  fGameWindows->SetSearchCommand([this] { fGameSearch->AskToSearchForGames(); });
+  return fGameSearch.get();
 }
 
 bool TTAVMainForm::Create() {

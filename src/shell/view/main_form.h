@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/view/piece_library.h"
+#include "games/game_search_controller.h"
 #include "shell/main_controller.h"
 
 class QAction;
@@ -16,6 +17,10 @@ class QProgressBar;
 class QPushButton;
 
 namespace tav {
+
+namespace games {
+class TQtGameSearchWindows;
+}
 
 class TTAVMainForm : public QMainWindow, public TMainWindowView {
   Q_OBJECT
@@ -46,6 +51,9 @@ class TTAVMainForm : public QMainWindow, public TMainWindowView {
   QAction* Command(const QString& text) const;
 
   void ShowAbout();
+  // The game search of the Games menus, made on first use (its game list's
+  // work file is made then); null, after a message, when it cannot be made.
+  games::TGameSearchController* GameSearch();
 
   // TMainWindowView
   void EbookListChanged() override;
@@ -71,10 +79,15 @@ class TTAVMainForm : public QMainWindow, public TMainWindowView {
 
   TProgramPreferencesRecord& fPreferences;
   Prompts& fPrompts;
+  FileDialogs& fDialogs;
   UrlOpener& fUrls;
   std::vector<std::string> fCommandLineFiles;
   TMainController fController;
   T2DPieceLibraryPNG fPieceLibrary;
+  SteadyClock fClock;
+  std::unique_ptr<games::TGameList> fGameList;
+  std::unique_ptr<games::TQtGameSearchWindows> fGameWindows;
+  std::unique_ptr<games::TGameSearchController> fGameSearch;
 
   QListWidget* fEbookListBox = nullptr;
   QProgressBar* fBusy = nullptr;
