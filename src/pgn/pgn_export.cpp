@@ -9,6 +9,7 @@
 #include "core/fen.h"
 #include "core/output_file.h"
 #include "core/utils.h"
+#include "store/record_codec.h"
 
 namespace tav::pgn {
 namespace {
@@ -437,9 +438,11 @@ bool ExportLineAsGame(TBook45& book, Prompts& prompts, const ChessBoardType& sta
   file->Write(h);
 
   TPGNLineBuilder line(*file, "}");
-  auto comments = [&](const ChessBoardType& board) {
-    if (!o.PGNExportExportComments) return;
-    TPositionInformation info;
+  // The record of the position the line stands on: its comments follow the
+  // move that reached it, its candidates give the next move its symbol.
+  TPositionInformation info;
+  auto load = [&](const ChessBoardType& board) {
+    info = TPositionInformation();
     info.Board = board;
     try {
       book.FillInEverything(info);
@@ -447,13 +450,17 @@ bool ExportLineAsGame(TBook45& book, Prompts& prompts, const ChessBoardType& sta
       if (!IsDamagedRecord(e)) throw;
       prompts.Message(DamagedRecordMessage(board, e));
       ++damaged;
+      info = TPositionInformation();
+      info.Board = board;
       return;
     }
-    for (const std::string& token : CommentTokens(info.fComments, false)) line.Add(token);
+    if (o.PGNExportExportComments) {
+      for (const std::string& token : CommentTokens(info.fComments, false)) line.Add(token);
+    }
   };
   TChessParser parser;
   parser.SetBoard(startingBoard);
-  comments(startingBoard);
+  load(startingBoard);
   const bool blackBegins = !startingBoard.WhiteOnMove;
   std::size_t ply = 0;
   for (int k = 1; ply < moves.size(); ++k) {
@@ -466,10 +473,17 @@ bool ExportLineAsGame(TBook45& book, Prompts& prompts, const ChessBoardType& sta
         ply = moves.size();
         break;
       }
+      // The move as the ebook records it, with its symbol ("e4!"); a move
+      // the ebook lacks keeps the symbol it was given.
+      const int at = FindCandidate(moves[ply], info.NumberOfCandidates, info.CandidateArray);
+      const DiacriticType symbol =
+          at >= 0 ? info.CandidateArray[at].Move.Diacritic : moves[ply].Diacritic;
+      if (IsValidDiacritic(symbol)) notation += DiacriticText(symbol);
       line.Add(notation);
       parser.MakeMoveNotation();
-      comments(parser.GetBoard());
       ++ply;
+      // The last position is read for its comments only.
+      if (ply < moves.size() || o.PGNExportExportComments) load(parser.GetBoard());
     }
   }
   line.Add(ExportResult(o.PGNExportGameResult));

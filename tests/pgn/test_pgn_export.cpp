@@ -333,6 +333,42 @@ TEST(PGNExportLine, MovesCommentsAndHeader) {
   EXPECT_FALSE(ExportLineAsGame(e.Book(), e.Prompts(), start, moves, o));
 }
 
+// Each ply is written as the ebook records it, with its symbol after any
+// check mark; a move the ebook lacks keeps the symbol it was given.
+// pgn-extract reads the result without a complaint.
+TEST(PGNExportLine, MovesCarryTheirSymbols) {
+  Ebook e;
+  e.Import(
+      "[Event \"a\"]\n\n1. e4 $1 e5 $6 2. Nf3 Nc6 3. Bc4 Nf6 $2 4. Ng5 d5 5. exd5 Nxd5 $2 "
+      "6. Nxf7 Kxf7 7. Qf3+ $5 *\n",
+      NoHeaderLines());
+  std::vector<ChessMoveType> moves = Moves({"e4", "e5", "Nf3", "Nc6", "Bc4", "Nf6", "Ng5", "d5",
+                                            "exd5", "Nxd5", "Nxf7", "Kxf7", "Qf3+", "Ke6"});
+  moves[0].Diacritic = 5;   // "?": the ebook's "!" wins
+  moves[13].Diacritic = 4;  // "!!": not in the ebook
+  TPGNExportOptions o;
+  o.PGNExportFileName = (e.Dir() / "line.pgn").string();
+  o.PGNExportAppendOrErase = 1;
+  for (bool comments : {true, false}) {
+    o.PGNExportExportComments = comments;
+    ASSERT_TRUE(ExportLineAsGame(e.Book(), e.Prompts(), InitialBoard(), moves, o));
+    EXPECT_EQ(MoveText(ReadFile(o.PGNExportFileName)),
+              "1. e4! e5?! 2. Nf3 Nc6 3. Bc4 Nf6? 4. Ng5 d5 5. exd5 Nxd5? 6. Nxf7 Kxf7 7.\n"
+              "Qf3+!? Ke6!! *\n\n");
+  }
+  TAV_REQUIRE_TOOL(pgnExtract, "pgn-extract");
+  const auto log = e.Dir() / "pgn-extract.log";
+  const auto out = e.Dir() / "checked.pgn";
+  tav::test::RunResult r = tav::test::RunProgram(
+      {pgnExtract, "-s", "-o" + out.string(), "-l" + log.string(), o.PGNExportFileName});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(log), "");
+  // pgn-extract writes the symbols as glyphs: it took them for symbols.
+  const std::string checked = ReadFile(out);
+  EXPECT_NE(checked.find("1. e4 $1 e5 $6"), std::string::npos) << checked;
+  EXPECT_NE(checked.find("Qf3+ $5 Ke6 $3 *"), std::string::npos) << checked;
+}
+
 // ---- the export file ----
 
 // Both exports, to the file of the options; the text of a run that failed
