@@ -541,6 +541,9 @@ void TPGNImporter::Run() {
       ++fSummary.GamesWithBadFEN;
       continue;
     }
+    // Until a novelty is found the bookmark is the starting board of the
+    // last game read: a puzzle the ebook holds already lands on the puzzle.
+    if (!fNovelty.found) fNovelty.board = reader.StartingBoard();
     if (!header.FEN.empty()) {
       if (!fAskedForFENNamingInstructions) {
         fAskedForFENNamingInstructions = true;

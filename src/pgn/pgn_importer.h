@@ -151,7 +151,8 @@ class TPGNImporter {
   TPGNImportSummary fSummary;
 
   // The novelty line: from its game's first position through the last
-  // novelty found in any game.
+  // novelty found in any game; without a novelty, the starting board of the
+  // last game read and no moves.
   struct NoveltyLine {
     bool found = false;
     ChessBoardType board;

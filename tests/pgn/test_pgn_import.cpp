@@ -338,6 +338,31 @@ TEST(PGNImport, NoveltiesAreMarkedAndTheBookmarkHoldsTheLastNoveltyLine) {
   EXPECT_FALSE(e.Book().ReadBookmarkPastMove(3, move));
 }
 
+// Without a novelty the bookmark is the starting board of the last game
+// read, with no moves: pasting a puzzle the ebook holds lands on the puzzle.
+TEST(PGNImport, WithoutANoveltyTheBookmarkIsTheLastGamesStartingBoard) {
+  const std::string fen = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -";
+  const std::string puzzle = "[FEN \"" + fen + " 0 1\"]\n\n1. Ra8# *\n";
+  const std::string game = "[Event \"a\"]\n\n1. e4 e5 *\n";
+  TPGNImportRequest request;
+  request.SaveNoveltyBookmark = true;
+  struct Case {
+    std::string text, last;
+  } cases[] = {{puzzle, fen}, {game + "\n" + puzzle, fen}, {puzzle + "\n" + game, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Ebook e;
+    e.Import(game + "\n" + puzzle);
+    e.Book().AddBookmarkPastMove(1, e.Record("").CandidateArray[0].Move);
+    e.Import(c.text, {}, request);
+    ChessBoardType board;
+    ChessMoveType move;
+    ASSERT_TRUE(e.Book().ReadBookmarkPosition(board));
+    EXPECT_EQ(board, BoardAfter("", c.last));
+    EXPECT_FALSE(e.Book().ReadBookmarkPastMove(1, move));
+  }
+}
+
 TEST(PGNImport, StopIsHonouredBetweenGames) {
   Ebook e;
   RecordingProgress progress;
