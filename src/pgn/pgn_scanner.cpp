@@ -159,12 +159,11 @@ void TPGNScanner::ReadComment(std::string* text) {
     ReadRestOfLine(text);
     return;
   }
-  const std::int64_t lines = fLines;
+  // Line feeds inside braces are not counted as lines read.
   while (!fAtEnd) {
     const char c = fBuffer[fPos];
     Advance();
     if (c == '}') return;
-    if (c == '\n') ++fLines;
     if (text && text->size() < kMaxCommentBytes) *text += c;
   }
   // No closing brace anywhere after this one: rather than swallow every
@@ -172,7 +171,6 @@ void TPGNScanner::ReadComment(std::string* text) {
   fNoClosingBraceAfter = start;
   ++fUnterminatedComments;
   Seek(start);
-  fLines = lines;
   if (text) text->clear();
   ReadRestOfLine(text);
 }

@@ -62,7 +62,8 @@ class TPGNScanner {
   std::int64_t FileSize() const { return fFileSize; }
   // Offset of the current byte, which is also the number of bytes consumed.
   std::int64_t Position() const { return fBlockStart + static_cast<std::int64_t>(fPos); }
-  // Lines read so far, counting from 1: one per line feed passed.
+  // Lines read so far, counting from 1: one per line feed passed outside
+  // braces (a comment's line feeds are not counted).
   std::int64_t LinesRead() const { return fLines; }
   bool AtEnd() const { return fAtEnd; }
   // Comments without a closing brace, read as running to the end of their line.

@@ -182,6 +182,36 @@ TEST(PGNScanner, AnUnclosedCommentEndsWithItsLineAndLaterGamesSurvive) {
   EXPECT_EQ(s.LinesRead(), 10);  // nine line feeds, none counted twice
 }
 
+// Lines read count the line feeds outside braces, whether the move text is
+// read token by token or passed over between games; a comment that is never
+// closed ends with its line, so its line feed counts.
+TEST(PGNScanner, LinesReadLeaveOutLineFeedsInsideBraces) {
+  struct Case {
+    const char* text;
+    std::int64_t lines;
+  } cases[] = {
+      {"[Event \"A\"]\n\n1. e4 {one\ntwo\n\nthree} e5 *\n", 4},
+      {"{intro\n[not a game]\n}\n[Event \"A\"]\n\n1. e4 *\n", 5},
+      {"[Event \"A\"]\n\n1. e4 ; a {brace\ne5 *\n", 5},
+      {"[Event \"A\"]\n\n1. e4 *\n{between\ngames\n}\n[Event \"B\"]\n\n1. d4 *\n", 8},
+      {"[Event \"A\"]\n\n1. e4 {never closed\ne5 *\n", 5},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    WriteFile(dir / "l.pgn", c.text);
+    for (bool readMoves : {true, false}) {
+      SCOPED_TRACE(std::string(c.text) + (readMoves ? " (moves read)" : " (moves passed over)"));
+      TPGNScanner s(dir / "l.pgn");
+      if (readMoves) Render(s);
+      while (s.AdvanceToNextHeader()) {
+        s.ReadHeader();
+        if (readMoves) Render(s);
+      }
+      EXPECT_EQ(s.LinesRead(), c.lines);
+    }
+  }
+}
+
 TEST(PGNScanner, OffsetsBeyondTwoGigabytes) {
   TempDir dir;
   const auto path = dir / "big.pgn";
