@@ -37,7 +37,9 @@ std::vector<std::string> LayOutComment(std::string_view utf8) {
       lines.emplace_back();
       widths.push_back(0);
     }
-    if (widths.back() > 0 && widths.back() + wordWidth > kCommentLineWidth) {
+    // A word that does not fit starts a new line; one longer than a whole
+    // line does so even at the start of a line, after an empty one.
+    if (widths.back() + wordWidth > kCommentLineWidth) {
       lines.emplace_back();
       widths.push_back(0);
     }

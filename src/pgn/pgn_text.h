@@ -20,9 +20,9 @@ inline constexpr std::size_t kCommentLineWidth = 73;
 
 // Lays the text of one "{...}" comment out into lines of at most
 // kCommentLineWidth characters. A word keeps the blank that ended it; a word
-// longer than a line gets a line of its own; empty lines in the text become
-// one empty line between paragraphs. A comment of nothing but blanks gives
-// no lines.
+// longer than a line gets a line of its own, after an empty line when it
+// comes at the start of a line; empty lines in the text become one empty
+// line between paragraphs. A comment of nothing but blanks gives no lines.
 std::vector<std::string> LayOutComment(std::string_view utf8);
 
 }  // namespace tav::pgn

@@ -480,7 +480,10 @@ TEST(PGNImport, JunkBinaryBytesAndHugeLinesNeverStopTheNextGame) {
   EXPECT_GE(s.GamesImported, 1);
   EXPECT_GT(s.Errors(), 0);
   EXPECT_EQ(e.Candidates("e4"), "e5");
-  EXPECT_EQ(e.Comments("e4").size(), 1u);  // a word longer than a line keeps a line of its own
+  // A word longer than a line keeps a line of its own, after an empty line.
+  const std::vector<std::string> comments = e.Comments("e4");
+  ASSERT_EQ(comments.size(), 2u);
+  EXPECT_EQ(comments[0], "");
 }
 
 TEST(PGNImport, TokensAreJudgedWithoutTheirMarks) {

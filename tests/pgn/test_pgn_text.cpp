@@ -45,7 +45,12 @@ TEST(PGNText, CommentLayout) {
       {"para one\r\n\r\n\r\n\r\npara two", {"para one ", "", "para two"}},
       // A word that would pass column 73 starts the next line.
       {std::string(70, 'a') + " bbbb", {std::string(70, 'a') + " ", "bbbb"}},
-      {std::string(80, 'c'), {std::string(80, 'c')}},
+      // A word longer than a line: a line of its own, after an empty line
+      // when it comes at the start of a line.
+      {std::string(80, 'c'), {"", std::string(80, 'c')}},
+      {std::string(72, 'c') + " x", {std::string(72, 'c') + " ", "x"}},  // the blank counts
+      {"short " + std::string(80, 'c') + " x", {"short ", std::string(80, 'c') + " ", "x"}},
+      {"para one\n\n" + std::string(74, 'c'), {"para one ", "", "", std::string(74, 'c')}},
       {"tab\tand\x01"
        "control",
        {"tab andcontrol"}},
