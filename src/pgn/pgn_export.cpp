@@ -268,7 +268,10 @@ void TBookToPGNExporter::LoadNode(Node& node) {
     std::string notation = fParser.NotationFor(move);
     if (notation.empty()) {
       // Found before anything of it is written; the rest of the tree goes on.
-      const char* branch = info.NumberOfCandidates == 1 ? "1" : i == 0 ? "2" : "4";
+      // The number tells the walk's step that descends into it: 1 the only
+      // candidate, 2 the first variation, 3 the main move after the
+      // variations, 4 a later variation.
+      const char* branch = info.NumberOfCandidates == 1 ? "1" : i == 0 ? "3" : i == 1 ? "2" : "4";
       fPrompts.Message(std::string("TBookToPGNExporter.DoANode() ") + branch + kIllegalMove);
       ++fIllegalMoves;
       continue;

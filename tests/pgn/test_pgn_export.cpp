@@ -191,25 +191,47 @@ TEST(PGNExportTree, ALongFENIsWrittenWholeAndReadBack) {
   EXPECT_EQ(again.Candidates("", fen), "Nc3");
 }
 
+// The message names the step of the walk that would descend into the
+// illegal candidate: 1 the only one, 2 the first variation (candidate 1),
+// 3 the main move (candidate 0 of several), 4 a later variation.
 TEST(PGNExportTree, AnIllegalCandidateIsFoundBeforeAnythingOfItIsWritten) {
-  Ebook e;
-  e.Import("[Event \"a\"]\n\n1. e4 e5 *\n", NoHeaderLines());
-  TPositionInformation start;
-  start.Board = InitialBoard();
-  e.Book().FillInEverything(start);
-  start.CandidateArray[1] = TCandidateRecord{};
-  start.CandidateArray[1].Move = {14, 44, 0, 1};  // e2-e5
-  start.NumberOfCandidates = 2;
-  e.Book().UpdateEverything(start);
-  e.Prompts().Expect("message", "TBookToPGNExporter.DoANode() 4\rIllegal move found.");
-  TPGNExportOptions o;
-  o.PGNExportFileName = (e.Dir() / "tree.pgn").string();
-  RecordingProgress progress;
-  TBookToPGNExporter exporter(e.Book(), e.Prompts(), progress);
-  ASSERT_TRUE(exporter.ExportToPGN(InitialBoard(), o));
-  EXPECT_EQ(MoveText(ReadFile(o.PGNExportFileName)), "1. e4 e5 *\n");
-  EXPECT_EQ(exporter.MovesSkipped(), 1);
-  EXPECT_TRUE(e.Prompts().Done());
+  const ChessMoveType illegal = {14, 44, 0, 1};  // e2-e5
+  const ChessMoveType e4 = {14, 34, 0, 1}, d4 = {13, 33, 0, 1}, c4 = {12, 32, 0, 1};
+  struct Case {
+    std::vector<ChessMoveType> candidates;
+    const char* branch;
+    const char* text;
+  } cases[] = {
+      {{illegal}, "1", "*\n"},
+      {{illegal, d4}, "3", "1. d4 *\n"},
+      {{e4, illegal}, "2", "1. e4 e5 *\n"},
+      {{e4, d4, illegal}, "4", "1. e4 (1. d4) e5 *\n"},
+      {{e4, illegal, c4}, "2", "1. e4 (1. c4) e5 *\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.branch);
+    Ebook e;
+    e.Import("[Event \"a\"]\n\n1. e4 e5 *\n", NoHeaderLines());
+    TPositionInformation start;
+    start.Board = InitialBoard();
+    e.Book().FillInEverything(start);
+    start.NumberOfCandidates = static_cast<int>(c.candidates.size());
+    for (std::size_t i = 0; i < c.candidates.size(); ++i) {
+      start.CandidateArray[i] = TCandidateRecord{};
+      start.CandidateArray[i].Move = c.candidates[i];
+    }
+    e.Book().UpdateEverything(start);
+    e.Prompts().Expect("message", std::string("TBookToPGNExporter.DoANode() ") + c.branch +
+                                      "\rIllegal move found.");
+    TPGNExportOptions o;
+    o.PGNExportFileName = (e.Dir() / "tree.pgn").string();
+    RecordingProgress progress;
+    TBookToPGNExporter exporter(e.Book(), e.Prompts(), progress);
+    ASSERT_TRUE(exporter.ExportToPGN(InitialBoard(), o));
+    EXPECT_EQ(MoveText(ReadFile(o.PGNExportFileName)), c.text);
+    EXPECT_EQ(exporter.MovesSkipped(), 1);
+    EXPECT_TRUE(e.Prompts().Done());
+  }
 }
 
 TEST(PGNExportTree, AStoppedExportClosesItsVariations) {
