@@ -21,10 +21,14 @@ constexpr std::size_t kMaxNameCharacters = 41;
 constexpr std::size_t kPlayerNameCharacters = 80;
 // Records kept in memory after they were written or read.
 constexpr std::size_t kCachedRecords = 32;
-// Records written between commits (taken between games). Each commit
-// writes every page changed since the last one (and journals it first), so
-// fewer commits write each page less often; a commit still comes every few
-// seconds of importing.
+// Records written between commits (taken between games, so a game is
+// stored whole or not at all). A crash loses the games since the last
+// commit, which importing the file again adds back. Each commit writes
+// every page changed since the last one (and journals it first), so fewer
+// commits write each page less often: importing 20,000 games (1.3 million
+// writes) into an empty ebook took a fifth to three quarters more CPU time
+// at 50,000 writes a commit than at 250,000. At this interval a commit
+// comes every two to ten seconds of importing.
 constexpr std::int64_t kWritesPerCommit = 250000;
 
 std::string Padded(int number, int minDigits) {

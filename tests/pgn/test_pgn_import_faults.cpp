@@ -1,6 +1,9 @@
 // An import whose commit fails (a full disk, a failing sync, another program
 // holding the ebook) says so, and its counts are those of what the ebook
 // holds: exactly the games committed before the failure.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <optional>
 
 #include "pgn_test_util.h"
@@ -31,6 +34,7 @@ class ImportFaults : public ::testing::Test {
     fEbook.emplace();
   }
 
+  // writesPerCommit 0: the importer's own interval.
   TPGNImportSummary Import(Progress& progress, std::int64_t writesPerCommit) {
     const auto file = ebook().Dir() / "games.pgn";
     tav::test::WriteFile(file, Joined(games, games.size()));
@@ -38,7 +42,7 @@ class ImportFaults : public ::testing::Test {
     TPGNImportRequest request;
     request.theFileName = file.string();
     importer.SetStartingValues(request, {});
-    importer.SetWritesPerCommit(writesPerCommit);
+    if (writesPerCommit > 0) importer.SetWritesPerCommit(writesPerCommit);
     importer.Execute();
     return importer.Summary();
   }
@@ -138,6 +142,46 @@ TEST_F(ImportFaults, AReaderHoldingTheEbookPastTheBusyTimeOut) {
   RecordingProgress progress;
   EXPECT_TRUE(Import(progress, 1000000).FinishedProperly) << "the ebook was left locked";
   ExpectExactlyTheFirstGames(kGames);
+}
+
+// The process dies in the middle of an import (at the twelfth game's
+// header): the ebook opens again whole, with exactly the games of the last
+// commit. An import of thirty short games is one commit at the importer's
+// own interval, so the crash loses all of it.
+TEST_F(ImportFaults, ACrashLosesOnlyTheGamesSinceTheLastCommit) {
+  for (std::int64_t writesPerCommit : {std::int64_t(60), std::int64_t(0)}) {
+    SCOPED_TRACE(writesPerCommit);
+    NewEbook();
+    ebook().Book().CloseDatabase();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ebook().Book().OpenDatabase(ebook().Path().string());
+      RecordingProgress progress;
+      progress.onReport = [](std::size_t reports) {
+        if (reports == 12) _exit(0);  // no rollback, no clean-up
+      };
+      Import(progress, writesPerCommit);
+      _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the import did not crash";
+    ebook().Book().OpenDatabase(ebook().Path().string());
+    EXPECT_EQ(ebook().Book().GetPragma("integrity_check"), "ok");
+    const auto tree = test::TreeView(ebook().Book(), InitialBoard());
+    int kept = -1;
+    for (int count = 0; count < 12 && kept < 0; ++count) {
+      Ebook fresh("fresh.4MD");
+      fresh.Import(Joined(games, std::size_t(count)));
+      if (test::TreeView(fresh.Book(), InitialBoard()) == tree) kept = count;
+    }
+    if (writesPerCommit > 0) {
+      EXPECT_GT(kept, 1) << "no commit before the crash";
+    } else {
+      EXPECT_EQ(kept, 0);
+    }
+  }
 }
 
 }  // namespace
