@@ -104,12 +104,14 @@ class TBookToPGNExporter {
   std::int64_t fIllegalMoves = 0;
 };
 
-// Writes a line of moves played from startingBoard as one game, with the
-// comments of the positions along it when options.PGNExportExportComments
-// is set. Appends (after a blank line) or replaces the file as the options
-// say. False, after a message, when the file cannot be opened. The comments
-// of a damaged record are reported and left out (counted in
-// *recordsSkipped when given); failures throw as in ExportToPGN.
+// Writes a line of moves played from startingBoard as one game, each move
+// with its symbol as the ebook records it ("e4!"; a move the ebook lacks
+// with its own), and the comments of the positions along it when
+// options.PGNExportExportComments is set. Appends (after a blank line) or
+// replaces the file as the options say. False, after a message, when the
+// file cannot be opened. The comments of a damaged record are reported and
+// left out (counted in *recordsSkipped when given); failures throw as in
+// ExportToPGN.
 bool ExportLineAsGame(TBook45& book, Prompts& prompts, const ChessBoardType& startingBoard,
                       const std::vector<ChessMoveType>& moves, const TPGNExportOptions& options,
                       std::int64_t* recordsSkipped = nullptr);
