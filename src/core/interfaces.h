@@ -66,6 +66,14 @@ class FileDialogs {
                                               const std::string& filter) = 0;
   virtual std::optional<std::string> SaveFile(const std::string& title, const std::string& folder,
                                               const std::string& filter) = 0;
+  // Several existing files; none when cancelled. Without a dialog of its
+  // own, an implementation offers one file.
+  virtual std::vector<std::string> OpenFiles(const std::string& title, const std::string& folder,
+                                             const std::string& filter) {
+    auto one = OpenFile(title, folder, filter);
+    if (!one || one->empty()) return {};
+    return {*one};
+  }
 };
 
 // Plain implementations for code that runs without a window.

@@ -182,6 +182,26 @@ void TEbookController::ProgramPreferencesChanged(const TEbookWindowSettings& set
   RedrawDiagram();
 }
 
+void TEbookController::WorkOnStore(const std::function<void(TBook45&)>& work) {
+  UpdateTheBook();
+  const auto reload = [&] {
+    GetPositionInformation();
+    RefreshDisplays();
+    RedrawDiagram();
+  };
+  try {
+    work(*fBook);
+  } catch (...) {
+    try {
+      reload();
+    } catch (...) {
+      // The work's own error is the one to report.
+    }
+    throw;
+  }
+  reload();
+}
+
 // ---- the current position ---------------------------------------------------
 
 void TEbookController::GetPositionInformation() {
@@ -619,6 +639,17 @@ void TEbookController::StepBack() {
   LoadBoard(fLine.CurrentBoard());
 }
 
+void TEbookController::RealTimeBacksolveStep() {
+  // Training never changes position records; a read-only ebook is never written.
+  if (fTraining || BookOpenedReadOnly()) return;
+  std::vector<ChessBoardType> line;
+  line.reserve(fLine.Plies() + 1);
+  for (int ply = 0; ply <= fLine.Plies(); ++ply) line.push_back(fLine.Board(ply));
+  if (!BacksolveStep(*fBook, fPositionInformation, line, BacksolveOptions())) return;
+  MarkChanged();
+  UpdateTheBook();
+}
+
 void TEbookController::AfterBackwardSteps() {
   GetPositionInformation();
   RedrawDiagram();
@@ -647,7 +678,7 @@ void TEbookController::BackToStart() {
     while (fLine.Plies() > 0) {
       StepBack();
       GetPositionInformation();
-      UpdateTheBook();
+      RealTimeBacksolveStep();
     }
   } else {
     fBackedUpFromMove = fLine.Move(1);
@@ -669,7 +700,7 @@ void TEbookController::BackToLastBranch() {
     do {
       StepBack();
       GetPositionInformation();
-      if (fSettings.WantsRealTimeBackSolving) UpdateTheBook();
+      if (fSettings.WantsRealTimeBackSolving) RealTimeBacksolveStep();
     } while (fPositionInformation.NumberOfCandidates == 1 && fLine.Plies() > 0);
   }
   // StepBack left fBackedUpFromMove on the move that leads on from here.
@@ -772,6 +803,55 @@ void TEbookController::AddMovesThatTranspose() {
   finish();
   if (count == 0)
     fPrompts.Message("No moves were found that transposed to any existing positions.");
+}
+
+TBacksolveOptions TEbookController::BacksolveOptions() const {
+  TBacksolveOptions o;
+  o.Rates = fSettings.WantsInformantRatesBackSolved;
+  o.Assessments = fSettings.WantsNumericAssessmentsBackSolved;
+  o.Sizes = fSettings.WantsAccumulationsBackSolved;
+  o.NamedPositions = fSettings.BacksolveNamedPositions;
+  o.IgnoreUnratedLeaves = fSettings.BacksolveIgnoreUnassessedLeafNodes;
+  o.FavorUnclearOverEquality = fSettings.FavorUnclearOverEquality;
+  return o;
+}
+
+void TEbookController::BacksolveNow() {
+  if (RefuseReadOnly()) return;
+  const TBacksolveOptions options = BacksolveOptions();
+  if (!options.Rates && !options.Assessments && !options.Sizes) {
+    fPrompts.Message(
+        "Nothing is backsolved while the preferences WantsInformantRatesBackSolved, "
+        "WantsNumericAssessmentsBackSolved and WantsAccumulationsBackSolved are all off.\r"
+        "Switch on the values to carry up in the preferences file TavolinPrefs126.INI.");
+    return;
+  }
+  const bool fromCurrent = fSettings.StartSolvingFromCurrentPosition;
+  const ChessBoardType start = fromCurrent ? fParser.GetBoard() : fStartingChessBoard;
+  TBacksolveSummary summary;
+  WorkOnStore([&](TBook45& book) {
+    fDialogs.RunWithProgress(
+        "Backsolving",
+        fromCurrent ? "Backsolving from the current position" : "Backsolving from the start",
+        [&](Progress& progress) { summary = Backsolve(book, start, options, progress); });
+  });
+  if (summary.Stopped) {
+    fPrompts.Information("Backsolving was stopped. Nothing was changed.");
+  } else if (summary.PositionsVisited == 0) {
+    fPrompts.Information("The ebook does not hold the position to start from. Nothing was changed.");
+  } else {
+    std::string parts;
+    const auto part = [&](bool on, const char* name) {
+      if (on) parts += (parts.empty() ? "" : ", ") + std::string(name);
+    };
+    part(options.Rates, "rates");
+    part(options.Assessments, "numeric assessments");
+    part(options.Sizes, "subtree sizes");
+    fPrompts.Information("Backsolving is finished (" + parts + ").\rPositions visited: " +
+                         ThousandsSeparated(summary.PositionsVisited) + "\rPositions changed: " +
+                         ThousandsSeparated(summary.PositionsChanged) + "\rCycles found: " +
+                         ThousandsSeparated(summary.CyclesFound));
+  }
 }
 
 void TEbookController::ChangeDiacriticTo(DiacriticType diacritic) {

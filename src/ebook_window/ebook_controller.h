@@ -7,6 +7,7 @@
 // transpositions, the candidate and position edits, position names, jumps
 // and FEN exchange. The Qt window (TEbookWindow) is a view over it; tests
 // drive it directly.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "ebook_window/ebook_interfaces.h"
 #include "ebook_window/ebook_settings.h"
 #include "ebook_window/line.h"
+#include "store/backsolver.h"
 #include "store/book45.h"
 
 namespace tav {
@@ -52,6 +54,11 @@ class TEbookController {
   std::vector<ChessMoveType> GetMoves() const;
   void ProgramPreferencesChanged(const TEbookWindowSettings& settings);
   const TEbookWindowSettings& Settings() const { return fSettings; }
+  // Work that changes many records at once (a conversion into this ebook,
+  // backsolving): the current record is written back first, and afterwards
+  // the current position is shown as the store then holds it, also when the
+  // work throws.
+  void WorkOnStore(const std::function<void(TBook45&)>& work);
 
   // ---- the current position ----
   void GetPositionInformation();
@@ -90,6 +97,12 @@ class TEbookController {
   // ---- candidates ----
   void DeleteHighlightedCandidate();
   void AddMovesThatTranspose();
+  // "Backsolve Now...": one pass over the positions reached from the
+  // starting or the current position, under a progress window, with a
+  // summary at the end.
+  void BacksolveNow();
+  // The backsolving preferences as the backsolver takes them.
+  TBacksolveOptions BacksolveOptions() const;
   void ChangeDiacriticTo(DiacriticType diacritic);
   void MarkSelectedCandidate(TCandidateColorMark mark);
   void MoveCandidateUp();
@@ -188,6 +201,10 @@ class TEbookController {
   void ExchangeHighlightedWith(int row);
   void RegisterTransposition();
   void StepBack();
+  // With WantsRealTimeBackSolving: the position just stepped back to takes
+  // its backsolved values from its candidates' positions, and is written
+  // when they changed.
+  void RealTimeBacksolveStep();
   void AfterBackwardSteps();
   void LoadBoard(const ChessBoardType& board);
   bool RefuseReadOnly();

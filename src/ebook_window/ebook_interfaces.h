@@ -3,11 +3,13 @@
 // main window (other open ebooks, the opening reference ebook, the game
 // window and game tree), the window that shows it, and its modal dialogs.
 // Tests implement them with scripted fakes.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/board.h"
+#include "core/interfaces.h"
 
 namespace tav {
 
@@ -100,6 +102,10 @@ class TEbookDialogs {
   virtual std::optional<std::string> JumpToBoard(TJumpToBoard& list) = 0;
   // The position setup window; nullopt when cancelled.
   virtual std::optional<TSetupResult> SetUpPosition(TBook45& book, const ChessBoardType& board) = 0;
+  // Runs long work under a progress window with this caption and heading,
+  // whose Stop the work sees through its Progress.
+  virtual void RunWithProgress(const std::string& caption, const std::string& heading,
+                               const std::function<void(Progress&)>& work) = 0;
 };
 
 }  // namespace tav

@@ -41,6 +41,14 @@ struct TEbookWindowSettings {
   TSortCandidatesBy SortCandidatesBy = kSortCandidatesNotAtAll;
   bool FavorUnclearOverEquality = false;
   bool WantsRealTimeBackSolving = false;
+  // Backsolving ("Backsolve Now..." and the step on the way back): which
+  // values are carried up, and from where a whole pass starts.
+  bool WantsInformantRatesBackSolved = false;
+  bool WantsNumericAssessmentsBackSolved = false;
+  bool WantsAccumulationsBackSolved = false;
+  bool BacksolveNamedPositions = true;
+  bool BacksolveIgnoreUnassessedLeafNodes = false;
+  bool StartSolvingFromCurrentPosition = false;
   // Displays.
   bool ShowInterbookTranspositions = false;
   bool UseKeylineDescriptions = true;

@@ -431,7 +431,8 @@ void TLegacyConversion::ImportBookPositionNamesLegacyFormat(const TBook3& reader
   if (!commitProblem.empty()) fReport.NameProblem = commitProblem;
 }
 
-bool TLegacyConversion::Run(const std::string& oldFileName) {
+bool TLegacyConversion::Run(const std::string& oldFileName,
+                            const std::function<void(TLegacyStep)>& stepStarts) {
   TBook3 reader;
   try {
     reader.OpenDatabase(oldFileName);
@@ -439,7 +440,9 @@ bool TLegacyConversion::Run(const std::string& oldFileName) {
     fPrompts.Message(e.what());
     return false;
   }
+  if (stepStarts) stepStarts(TLegacyStep::kPositions);
   AddEbookLegacyFormat(reader);
+  if (stepStarts) stepStarts(TLegacyStep::kNames);
   ImportBookPositionNamesLegacyFormat(reader);
   return true;
 }

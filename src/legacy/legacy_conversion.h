@@ -5,6 +5,7 @@
 // Both run on the calling thread, report through Progress and end early
 // when it asks them to stop.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct TLegacyConversionReport {
   std::vector<std::string> SummaryLines(std::size_t maxProblems) const;
 };
 
+// The two steps of a conversion, in the order they run.
+enum class TLegacyStep { kPositions, kNames };
+
 class TLegacyConversion {
  public:
   // Records written in one transaction.
@@ -67,8 +71,10 @@ class TLegacyConversion {
   void ImportBookPositionNamesLegacyFormat(const TBook3& reader);
   // Opens the old ebook and runs both steps in order (the name step also
   // after Stop or Cancel in the first). False when the old ebook could not
-  // be opened (said through Prompts); nothing was written then.
-  bool Run(const std::string& oldFileName);
+  // be opened (said through Prompts); nothing was written then. stepStarts,
+  // when given, is told before each step (a window changes its caption).
+  bool Run(const std::string& oldFileName,
+           const std::function<void(TLegacyStep)>& stepStarts = {});
 
   const TLegacyConversionReport& Report() const { return fReport; }
 

@@ -6,6 +6,7 @@
 #include "core/position_information.h"
 #include "games/index_files.h"
 #include "shell/ini_file.h"
+#include "store/sqlite.h"
 
 namespace tav {
 
@@ -17,6 +18,7 @@ constexpr const char* kUnit = "MainWindow";
 constexpr const char* kEbookFilter = "Tavolin Ebooks (*.4MD *.4md)";
 constexpr const char* kOpenFilter =
     "Tavolin Ebooks (*.4MD *.4md *.2MD *.2md);;Old Ebooks (*.2MD *.2md)";
+constexpr const char* kOldEbookFilter = "Old Ebooks (*.2MD *.2md)";
 constexpr int kMaximumReopenedEbooks = 9;
 
 std::string Upper(std::string s) {
@@ -332,19 +334,53 @@ void TMainController::AskToOpenEbook() {
   if (chosen && !chosen->empty()) OpenEbook(*chosen, TOpenOrigin::kUser);
 }
 
+bool TMainController::CanConvertLegacyEbooks() {
+  if (fHooks.ConvertLegacyEbook) return true;
+  fPrompts.Message(
+      "This ebook is in an older format. Converting older ebooks is not available in this "
+      "version of the program.");
+  return false;
+}
+
 void TMainController::ConvertLegacyEbook(const std::string& oldFile) {
-  if (!fHooks.ConvertLegacyEbook) {
-    fPrompts.Message(
-        "This ebook is in an older format. Converting older ebooks is not available in this "
-        "version of the program.");
-    return;
-  }
+  if (!CanConvertLegacyEbooks()) return;
   if (fPrompts.Question("This ebook is in an older format.\rDo you want to create a new ebook "
                         "out of this older ebook?") != Answer::kYes)
     return;
   std::string name = AskForNewEbookName("New Ebook", fs::path(oldFile).stem().string() + ".4MD");
   if (name.empty() || !CanReplace(name)) return;
-  fHooks.ConvertLegacyEbook(*this, oldFile, name);
+  RunLegacyConversion(oldFile, name);
+}
+
+void TMainController::AskToConvertLegacyEbooks() {
+  if (fShutDown) return;
+  ConvertLegacyEbooks(
+      fDialogs.OpenFiles("Open a group of legacy ebooks", fPreferences.BookFolder, kOldEbookFilter));
+}
+
+void TMainController::ConvertLegacyEbooks(const std::vector<std::string>& oldFiles) {
+  if (oldFiles.empty() || !CanConvertLegacyEbooks()) return;
+  for (const std::string& oldFile : oldFiles) {
+    if (fShutDown) return;
+    if (UpperExtension(oldFile) != ".2MD") {
+      fPrompts.Message("The extension of the book to be converted is not right.\r" + oldFile);
+      continue;
+    }
+    fs::path name = FullPath(oldFile);
+    name.replace_extension(".4MD");
+    if (!CanReplace(name.string())) continue;
+    RunLegacyConversion(FullPath(oldFile).string(), name.string());
+  }
+}
+
+void TMainController::RunLegacyConversion(const std::string& oldFile, const std::string& newFile) {
+  try {
+    fHooks.ConvertLegacyEbook(*this, oldFile, newFile);
+  } catch (const EAssertionFailed& e) {
+    fPrompts.Error(e.Message());
+  } catch (const std::exception& e) {
+    if (!sql::AlreadyShown(e)) fPrompts.Message(e.what());
+  }
 }
 
 TOpenEbook* TMainController::OpenEbook(const std::string& fileName, TOpenOrigin origin,

@@ -30,6 +30,9 @@ class TOpenEbook {
   // The full path it was opened with.
   virtual std::string FileName() const = 0;
   virtual TBook45& Store() = 0;
+  // Runs work that changes many records of the ebook; a window writes its
+  // current record back first and shows the position anew afterwards.
+  virtual void WorkOnStore(const std::function<void(TBook45&)>& work) { work(Store()); }
   virtual bool ReadOnly() const = 0;
   virtual void SetReadOnly(bool readOnly) = 0;
   // Re-reads gPreferences (fonts, letters, board settings).
@@ -110,6 +113,10 @@ class TMainController {
   // Commands.
   void AskToCreateNewEbook();
   void AskToOpenEbook();
+  // The debugging mode's "Open a group of legacy ebooks...": each older
+  // ebook chosen becomes a new ebook of the same name beside it.
+  void AskToConvertLegacyEbooks();
+  void ConvertLegacyEbooks(const std::vector<std::string>& oldFiles);
   void ResetPreferencesToDefaults();
   void PreferencesChanged();
   // Runs the engine the preferences name (the Winboard kind is driven by the
@@ -170,7 +177,10 @@ class TMainController {
   void CloseEveryEbook();
   std::string AskForNewEbookName(const std::string& title, const std::string& proposed);
   bool CanReplace(const std::string& fileName);
+  // False, after saying so, when no conversion is plugged in.
+  bool CanConvertLegacyEbooks();
   void ConvertLegacyEbook(const std::string& oldFile);
+  void RunLegacyConversion(const std::string& oldFile, const std::string& newFile);
 
   TProgramPreferencesRecord& fPreferences;
   TProgramFolders fFolders;

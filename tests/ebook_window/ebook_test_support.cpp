@@ -82,6 +82,23 @@ std::optional<TSetupResult> ScriptedDialogs::SetUpPosition(TBook45&, const Chess
   return Next(setups, "Setup Position");
 }
 
+void ScriptedDialogs::RunWithProgress(const std::string& caption, const std::string& heading,
+                                      const std::function<void(Progress&)>& work) {
+  class TScriptedProgress : public Progress {
+   public:
+    explicit TScriptedProgress(ScriptedDialogs& d) : fDialogs(d) {}
+    void Report(std::int64_t, std::int64_t, const std::string&) override { ++fDialogs.reports; }
+    bool StopRequested() override {
+      return fDialogs.stopAfterReports >= 0 && fDialogs.reports >= fDialogs.stopAfterReports;
+    }
+
+   private:
+    ScriptedDialogs& fDialogs;
+  } progress(*this);
+  progressShown.push_back(caption + ", " + heading);
+  work(progress);
+}
+
 ControllerRig::ControllerRig(TEbookWindowSettings s) : settings(std::move(s)) {
   file = (dir / "Repertoire.4MD").string();
   c = std::make_unique<TEbookController>(host, view, dialogs, prompts, clipboard, settings);

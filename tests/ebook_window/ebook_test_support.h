@@ -38,6 +38,10 @@ class ScriptedDialogs : public TEbookDialogs {
   std::optional<std::string> EditPositionName(const std::string& name) override;
   std::optional<std::string> JumpToBoard(TJumpToBoard& list) override;
   std::optional<TSetupResult> SetUpPosition(TBook45& book, const ChessBoardType& board) override;
+  // Runs the work at once; it sees a stop request once stopAfterReports
+  // reports came (never when negative).
+  void RunWithProgress(const std::string& caption, const std::string& heading,
+                       const std::function<void(Progress&)>& work) override;
 
   std::deque<std::optional<int>> assessments;
   std::deque<std::optional<std::string>> names;
@@ -46,6 +50,9 @@ class ScriptedDialogs : public TEbookDialogs {
   // What the dialogs were opened with.
   std::vector<int> assessmentShown;
   std::vector<std::string> nameShown;
+  std::vector<std::string> progressShown;  // caption, heading of each progress window
+  int stopAfterReports = -1;
+  int reports = 0;
 };
 
 class MemoryClipboard : public Clipboard {

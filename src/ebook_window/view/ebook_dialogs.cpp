@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "board/view/setup_position_dialog.h"
+#include "ebook_window/view/progress_dialog.h"
 #include "store/book45.h"
 
 namespace tav {
@@ -171,6 +172,14 @@ std::optional<TSetupResult> TQtEbookDialogs::SetUpPosition(TBook45& book,
   TSetupPositionDialog dialog(&fLibrary, fPrompts, fParent);
   if (!dialog.Execute(&names, board)) return std::nullopt;
   return TSetupResult{dialog.GetBoard(), dialog.GetBoardName()};
+}
+
+void TQtEbookDialogs::RunWithProgress(const std::string& caption, const std::string& heading,
+                                      const std::function<void(Progress&)>& work) {
+  TProgressDialog dialog(fParent);
+  dialog.SetCaption(caption);
+  dialog.SetHeading(heading);
+  dialog.Run(work);
 }
 
 std::string TQtClipboard::Text() {

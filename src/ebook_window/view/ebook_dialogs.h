@@ -72,6 +72,8 @@ class TQtEbookDialogs : public TEbookDialogs {
   std::optional<std::string> EditPositionName(const std::string& name) override;
   std::optional<std::string> JumpToBoard(TJumpToBoard& list) override;
   std::optional<TSetupResult> SetUpPosition(TBook45& book, const ChessBoardType& board) override;
+  void RunWithProgress(const std::string& caption, const std::string& heading,
+                       const std::function<void(Progress&)>& work) override;
 
  private:
   QWidget* fParent;

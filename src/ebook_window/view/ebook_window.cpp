@@ -547,6 +547,7 @@ void TEbookWindow::BuildMenus() {
       commands, "Add Moves That Transpose", [&c] { c.AddMovesThatTranspose(); },
       QKeySequence(Qt::CTRL | Qt::Key_T));
   AddCommand(commands, "Set Up Position...", [&c] { c.AskToSetupPosition(); });
+  AddCommand(commands, "Backsolve Now...", [&c] { c.BacksolveNow(); });
   commands->addSeparator();
   fWhiteAtBottom = AddCommand(commands, "White At Bottom", [this] { ToggleWhiteBlackAtBottom(); });
   fWhiteAtBottom->setCheckable(true);

@@ -67,6 +67,8 @@ class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePane
   bool BookOpenedReadOnly() const { return fController->BookOpenedReadOnly(); }
   void SetReadOnly(bool readOnly) { fController->SetReadOnly(readOnly); }
   void ProgramPreferencesChanged(const TEbookWindowSettings& settings);
+  // Work on the ebook that changes many records; see TEbookController.
+  void WorkOnStore(const std::function<void(TBook45&)>& work) { fController->WorkOnStore(work); }
   // Applies the window settings the ebook keeps (placement, panel sizes,
   // board orientation).
   void EbookPreferencesChanged();

@@ -4,7 +4,9 @@
 
 #include "core/errors.h"
 #include "ebook_window/view/ebook_window.h"
+#include "legacy/view/legacy_windows.h"
 #include "shell/view/main_form.h"
+#include "shell/view/qt_services.h"
 
 namespace tav {
 
@@ -46,6 +48,9 @@ class TEbookWindowLink : public TOpenEbook, public TEbookWindowHost {
   // TOpenEbook
   std::string FileName() const override { return fWindow->GetFileName(); }
   TBook45& Store() override { return fWindow->Store(); }
+  void WorkOnStore(const std::function<void(TBook45&)>& work) override {
+    fWindow->WorkOnStore(work);
+  }
   bool ReadOnly() const override { return fWindow->BookOpenedReadOnly(); }
   void SetReadOnly(bool readOnly) override { fWindow->SetReadOnly(readOnly); }
   void ProgramPreferencesChanged() override {
@@ -98,6 +103,13 @@ TEbookWindowSettings EbookWindowSettingsFrom(const TProgramPreferencesRecord& p)
   s.SortCandidatesBy = TSortCandidatesBy(p.SortCandidatesBy);
   s.FavorUnclearOverEquality = p.FavorUnclearOverEquality;
   s.WantsRealTimeBackSolving = p.WantsRealTimeBackSolving;
+  s.WantsInformantRatesBackSolved = p.WantsInformantRatesBackSolved;
+  s.WantsNumericAssessmentsBackSolved = p.WantsNumericAssessmentsBackSolved;
+  s.WantsAccumulationsBackSolved = p.WantsAccumulationsBackSolved;
+  s.BacksolveNamedPositions = p.BacksolveNamedPositions;
+  s.BacksolveIgnoreUnassessedLeafNodes = p.BacksolveIgnoreUnassessedLeafNodes;
+  s.StartSolvingFromCurrentPosition =
+      p.StartSolvingFrom == prefs::kStartBackSolveFromCurrentPosition;
   s.ShowInterbookTranspositions = p.ShowInterbookTranspositions;
   s.UseKeylineDescriptions = p.UseKeylineDescriptions;
   s.DebugBeepForOvercalls = p.DebugBeepForOvercalls;
@@ -109,6 +121,19 @@ TEbookWindowSettings EbookWindowSettingsFrom(const TProgramPreferencesRecord& p)
   s.Engine.Wins = p.InformantRateScoreForWins;
   s.Engine.AppendNodeCount = p.ChessEngineAppendNodeCount;
   return s;
+}
+
+bool ConvertLegacyEbookInWindow(TMainController& main, const std::string& oldFile,
+                                const std::string& newFile) {
+  TOpenEbook* window = main.OpenEbookWindow(newFile, true);
+  if (!window) return false;
+  std::optional<legacy::TLegacyConversionReport> report;
+  window->WorkOnStore([&](TBook45& book) {
+    report = legacy::ConvertWithProgress(book, oldFile, main.GetPrompts(), DialogParent());
+  });
+  if (!report) return false;
+  legacy::ShowLegacySummary(oldFile, newFile, *report, DialogParent());
+  return true;
 }
 
 TOpenEbook* TEbookWindows::OpenEbookWindow(TMainController& host, const std::string& fileName,

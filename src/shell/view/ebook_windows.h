@@ -12,6 +12,13 @@ class TTAVMainForm;
 // The program preferences an ebook window works with.
 TEbookWindowSettings EbookWindowSettingsFrom(const TProgramPreferencesRecord& p);
 
+// Converts an older ebook into a new ebook window: the window is created
+// with the new ebook, the older one's positions and names are added under a
+// progress window, the window shows its position anew and a summary says
+// what was converted and left out. False when nothing was converted.
+bool ConvertLegacyEbookInWindow(TMainController& main, const std::string& oldFile,
+                                const std::string& newFile);
+
 // Creates ebook windows (TEbookWindow) for the main controller.
 class TEbookWindows : public TEbookWindowFactory {
  public:

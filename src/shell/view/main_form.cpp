@@ -21,6 +21,7 @@
 #include "games/index_files.h"
 #include "games/view/game_search_windows.h"
 #include "shell/program_info.h"
+#include "shell/view/ebook_windows.h"
 #include "shell/view/qt_services.h"
 #include "shell/view/small_windows.h"
 
@@ -134,6 +135,7 @@ TTAVMainForm::TTAVMainForm(TProgramPreferencesRecord& preferences, const TProgra
   fBusy->hide();
   statusBar()->addPermanentWidget(fBusy);
   statusBar()->setSizeGripEnabled(true);
+  fController.Hooks().ConvertLegacyEbook = ConvertLegacyEbookInWindow;
 }
 
 TTAVMainForm::~TTAVMainForm() = default;
@@ -227,7 +229,8 @@ QWidget* TTAVMainForm::BuildContent() {
   connect(open, &QPushButton::clicked, this, [this] { fController.AskToOpenEbook(); });
   fLegacyGroupButton = new QPushButton("Open a group of legacy ebooks...");
   fLegacyGroupButton->setObjectName("secondary");
-  fLegacyGroupButton->setEnabled(false);  // the legacy conversion is not part of this build
+  connect(fLegacyGroupButton, &QPushButton::clicked, this,
+          [this] { fController.AskToConvertLegacyEbooks(); });
   fLegacyGroupButton->hide();
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);

@@ -83,6 +83,17 @@ std::optional<std::string> TQtFileDialogs::OpenFile(const std::string& title,
   return FileNameBytes(name);
 }
 
+std::vector<std::string> TQtFileDialogs::OpenFiles(const std::string& title,
+                                                   const std::string& folder,
+                                                   const std::string& filter) {
+  const QStringList names = QFileDialog::getOpenFileNames(
+      DialogParent(), QString::fromStdString(title), QString::fromStdString(folder),
+      QString::fromStdString(filter));
+  std::vector<std::string> files;
+  for (const QString& name : names) files.push_back(name.toStdString());
+  return files;
+}
+
 std::optional<std::string> TQtFileDialogs::SaveFile(const std::string& title,
                                                     const std::string& folder,
                                                     const std::string& filter) {

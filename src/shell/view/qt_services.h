@@ -43,6 +43,8 @@ class TQtFileDialogs : public FileDialogs {
   // Filters are separated by ";;".
   std::optional<std::string> OpenFile(const std::string& title, const std::string& folder,
                                       const std::string& filter) override;
+  std::vector<std::string> OpenFiles(const std::string& title, const std::string& folder,
+                                     const std::string& filter) override;
   // Does not ask about replacing an existing file; the caller does.
   std::optional<std::string> SaveFile(const std::string& title, const std::string& folder,
                                       const std::string& filter) override;
