@@ -1,6 +1,8 @@
 #include <signal.h>
 
 #include "core/errors.h"
+#include "legacy/legacy_conversion.h"
+#include "legacy_set.h"
 #include "shell/hand_over.h"
 #include "shell/ini_file.h"
 #include "shell/main_controller.h"
@@ -194,6 +196,7 @@ TEST_F(TShellTest, TheOpenRoutineRefusesWhatIsNoEbook) {
       {dir + "missing.4MD", "This file does not exist."},
       {dir + "notes.txt",
        "Only Tavolin ebooks (files ending in .4MD) can be opened.\r" + dir + "notes.txt"},
+      // Without a conversion plugged in.
       {dir + "old.2MD",
        "This ebook is in an older format. Converting older ebooks is not available in this "
        "version of the program."},
@@ -206,6 +209,72 @@ TEST_F(TShellTest, TheOpenRoutineRefusesWhatIsNoEbook) {
   prompts.Expect("message", "The file text.4MD is not an ebook.");
   EXPECT_EQ(c.OpenEbook(dir + "text.4MD"), nullptr);
   EXPECT_TRUE(c.EbookWindows().empty());
+  EXPECT_EQ(view.Busy, 0);
+}
+
+TEST_F(TShellTest, OlderEbooksBecomeNewEbooksOnRequestOneByOneOrAsAGroup) {
+  TMainController& c = FirstStart();
+  class TNoProgress : public Progress {
+   public:
+    void Report(std::int64_t, std::int64_t, const std::string&) override {}
+    bool StopRequested() override { return false; }
+  } progress;
+  SteadyClock clock;
+  // What the program plugs in, with the store-only ebooks of these tests.
+  std::vector<std::string> converted;
+  c.Hooks().ConvertLegacyEbook = [&](TMainController& m, const std::string& oldFile,
+                                     const std::string& newFile) {
+    converted.push_back(fs::path(oldFile).filename().string() + " > " + newFile);
+    TOpenEbook* e = m.OpenEbookWindow(newFile, true);
+    bool opened = false;
+    e->WorkOnStore([&](TBook45& book) {
+      opened = legacy::TLegacyConversion(book, prompts, progress, clock).Run(oldFile);
+    });
+    return opened;
+  };
+  const std::string dir = Data() + "Ebooks/";
+  WriteLegacySet(dir + "Old.2MD");
+  const std::string question =
+      "This ebook is in an older format.\rDo you want to create a new ebook out of this older "
+      "ebook?";
+  prompts.Expect("question", question, Answer::kNo);
+  EXPECT_EQ(c.OpenEbook(dir + "Old.2MD"), nullptr);
+  EXPECT_TRUE(converted.empty());
+  EXPECT_TRUE(dialogs.Asked.empty());
+
+  prompts.Expect("question", question, Answer::kYes);
+  dialogs.Answer(dir + "Converted");
+  EXPECT_EQ(c.OpenEbook(dir + "Old.2MD"), nullptr);
+  EXPECT_EQ(dialogs.Asked.back(), "save|New Ebook|" + dir + "Old.4MD");
+  EXPECT_EQ(converted, std::vector<std::string>{"Old.2MD > " + dir + "Converted.4MD"});
+  ASSERT_EQ(c.EbookNames(), std::vector<std::string>{"Converted"});
+  TBook45& book = c.EbookWindows()[0]->Store();
+  EXPECT_TRUE(book.BoardExists(Fen(kAfterE4E5)));
+  std::string name;
+  EXPECT_TRUE(book.GetNameForThisBoard(Fen(kAfterE4E5), name));
+  EXPECT_EQ(name, "Open Game");
+
+  // A group, as the debugging mode offers it: each older ebook becomes one
+  // of the same name beside it; another extension is refused, an existing
+  // ebook is replaced only when the user confirms.
+  const std::string group = Data() + "Group/";
+  fs::create_directories(group);
+  WriteLegacySet(group + "A.2MD");
+  WriteLegacySet(group + "B.2md");
+  MakeEbook(group + "B.4MD");
+  WriteFile(group + "notes.txt", "x");
+  prompts
+      .Expect("message",
+              "The extension of the book to be converted is not right.\r" + group + "notes.txt")
+      .Expect("confirm", "Replace the existing ebook with the same name?\rB.4MD\r" + group,
+              Answer::kCancel);
+  converted.clear();
+  c.ConvertLegacyEbooks({group + "notes.txt", group + "A.2MD", group + "B.2md"});
+  EXPECT_EQ(converted, std::vector<std::string>{"A.2MD > " + group + "A.4MD"});
+  EXPECT_EQ(c.EbookNames(), (std::vector<std::string>{"Converted", "A"}));
+  dialogs.Answer(std::nullopt);
+  c.AskToConvertLegacyEbooks();
+  EXPECT_EQ(dialogs.Asked.back(), "open|Open a group of legacy ebooks|" + dir);
   EXPECT_EQ(view.Busy, 0);
 }
 
