@@ -55,6 +55,10 @@ void OpenEbook(TBook45& book, const std::string& file, bool readOnly) {
   } catch (const ENotAnEbook& e) {
     throw UsageError(e.what());
   }
+  if (!readOnly && book.GetReadOnly()) {
+    book.CloseDatabase();  // closing now also skips the preferences save
+    throw std::runtime_error("the ebook " + file + " is read-only");
+  }
 }
 
 int ReadNumber(const std::string& text, const std::string& what, int low, int high) {

@@ -25,7 +25,9 @@ ChessBoardType ReadPositionAndMoves(const std::vector<std::string>& words);
 
 // Opens the ebook an argument names (read-only: OpenDatabaseReadOnly). A
 // missing file or one that is not an ebook is a UsageError, so every
-// command treats it as bad input.
+// command treats it as bad input. Opened for writing, an ebook that is
+// read-only (its flag, a newer format) is refused as a failure, in the same
+// words for every command.
 void OpenEbook(TBook45& book, const std::string& file, bool readOnly);
 
 // A whole number from low to high; anything else is a UsageError naming what.

@@ -34,10 +34,6 @@ int RunBacksolve(Invocation& call) {
   const std::string& file = call.args[0];
   TBook45 book(call.console);
   OpenEbook(book, file, false);
-  if (book.GetReadOnly()) {
-    book.CloseDatabase();  // closing now also skips the preferences save
-    throw std::runtime_error("This book was opened \"read only.\"");
-  }
   TerminalProgress progress(call.console, "backsolve", "");
   const TBacksolveSummary s = Backsolve(book, start, options, progress);
   progress.Finish();

@@ -1,4 +1,5 @@
 // Commands of the legacy library: convert-legacy.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -7,7 +8,9 @@
 
 #include "cli/command.h"
 #include "cli/console.h"
+#include "core/errors.h"
 #include "core/interfaces.h"
+#include "legacy/book3.h"
 #include "legacy/legacy_conversion.h"
 #include "store/book45.h"
 
@@ -21,6 +24,16 @@ int RunConvertLegacy(Invocation& call) {
   const std::string& oldFile = call.args[0];
   const std::string& newFile = call.args[1];
   if (!fs::is_regular_file(oldFile)) throw UsageError("no such older ebook: " + oldFile);
+  // A file that is no older ebook set is bad input, as a file that is no
+  // ebook is for the other commands; nothing is created then.
+  try {
+    legacy::TBook3 probe;
+    probe.OpenDatabase(oldFile);
+  } catch (const EDatabaseProblem& e) {
+    std::string why = e.what();
+    std::replace(why.begin(), why.end(), '\r', ' ');
+    throw UsageError("not an older ebook: " + oldFile + " (" + why + ")");
+  }
   if (fs::exists(newFile)) throw UsageError("the ebook " + newFile + " exists; it is not replaced");
 
   TBook45 book(call.console);

@@ -105,7 +105,6 @@ int RunImport(Invocation& call) {
     throw std::runtime_error("the ebook " + files[0] + " could not be created");
   }
   OpenEbook(book, files[0], false);
-  if (book.GetReadOnly()) throw std::runtime_error("the ebook " + files[0] + " is read-only");
 
   TerminalProgress progress(call.console, "import", "bytes");
   pgn::TPGNImporterThreaded worker(book, call.console, progress);

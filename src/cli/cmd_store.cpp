@@ -136,7 +136,6 @@ int RunAdd(Invocation& call) {
   }
   TBook45 book(call.console);
   OpenEbook(book, call.args[0], false);
-  if (book.GetReadOnly()) throw std::runtime_error("This book was opened \"read only.\"");
   std::vector<std::string> report;
   try {
     report = AddLine(book, moves, notations);

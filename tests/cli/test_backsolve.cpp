@@ -77,7 +77,7 @@ TEST_F(CliBacksolve, RefusesAReadOnlyEbookAndBadInput) {
   const std::string before = ReadFile(book);
   RunResult r = Cli({"backsolve", book});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "tavolin-cli backsolve: This book was opened \"read only.\"\n");
+  EXPECT_EQ(r.err, "tavolin-cli backsolve: the ebook " + book + " is read-only\n");
   EXPECT_TRUE(ReadFile(book) == before) << "the ebook file changed";
 
   const std::string text = (dir / "notes.4MD").string();

@@ -14,6 +14,7 @@
 
 #include "cli/console.h"
 #include "cli_support.h"
+#include "store/book45.h"
 #include "support.h"
 
 namespace tav::test {
@@ -222,6 +223,32 @@ TEST(CliConventions, AFileThatIsNotAnEbookIsBadInputForEveryCommand) {
     EXPECT_EQ(none.err, "tavolin-cli " + name + ": no such ebook: " + missing + "\n");
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+// Every command that writes an ebook refuses a read-only one in the same
+// words, as a failure, and leaves the file as it was.
+TEST(CliConventions, AReadOnlyEbookIsRefusedInTheSameWordsByEveryCommandThatWrites) {
+  TempDir dir;
+  const std::string book = (dir / "rep.4MD").string();
+  ASSERT_EQ(RunCli({"ebook", "create", book}).status, 0);
+  {
+    ScriptedPrompts prompts;
+    TBook45 b(prompts);
+    b.OpenDatabase(book);
+    b.SetReadOnly(true);
+  }
+  const std::string before = ReadFile(book);
+  const std::string pgn = Fixture("pgn/variations.pgn").string();
+  const std::vector<std::vector<std::string>> commands = {
+      {"import", book, pgn}, {"ebook", "add", book, "e4"}, {"backsolve", book}};
+  for (const auto& command : commands) {
+    const std::string name = command[0] == "ebook" ? "ebook " + command[1] : command[0];
+    SCOPED_TRACE(name);
+    const RunResult r = RunCli(command);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tavolin-cli " + name + ": the ebook " + book + " is read-only\n");
+    EXPECT_TRUE(ReadFile(book) == before) << "the ebook file changed";
   }
 }
 

@@ -166,7 +166,7 @@ TEST_F(CliEbook, NewerFilesAreShownButNeverWritten) {
   EXPECT_EQ(add.err,
             "repertoire.4MD This database is in a format made by a newer version of the program.  "
             "Using the newer program is recommended.\n"
-            "tavolin-cli ebook add: This book was opened \"read only.\"\n");
+            "tavolin-cli ebook add: the ebook " + book + " is read-only\n");
   EXPECT_TRUE(ReadFile(book) == before) << "the ebook file changed";
 
   // A game index (another SQLite file) is not an ebook and stays as it is.

@@ -93,6 +93,18 @@ TEST_F(Conversions, TheProgramsConvertAsAUserRunsThem) {
       {cli, "convert-legacy", (dir / "none.2MD").string(), (dir / "x.4MD").string()});
   EXPECT_EQ(r.status, 2);
   EXPECT_FALSE(fs::exists(dir / "x.4MD"));
+  // Files of another kind: a current ebook, text under the older extension.
+  tav::test::WriteFile(dir / "text.2MD", "not an ebook\n");
+  for (const fs::path& wrong : {ebook, dir / "text.2MD"}) {
+    SCOPED_TRACE(wrong.filename().string());
+    r = tav::test::RunProgram({cli, "convert-legacy", wrong.string(), (dir / "x.4MD").string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("tavolin-cli convert-legacy: not an older ebook: " + wrong.string(), 0),
+              0u)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir / "x.4MD"));
+  }
+  EXPECT_EQ(tav::test::ReadFile(dir / "text.2MD"), "not an ebook\n");
   r = tav::test::RunProgram(
       {writerTool, ebook.string(), (dir / "y.2MD").string(), "--blocks", "11"});
   EXPECT_EQ(r.status, 2);
