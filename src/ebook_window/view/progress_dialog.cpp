@@ -59,9 +59,7 @@ std::function<void(TProgressDialog&)>& TProgressDialog::ReportHook() {
 }
 
 void TProgressDialog::Run(const std::function<void(Progress&)>& work) {
-  fStopRequested = false;
-  fStop->setEnabled(true);
-  fStop->setText("Stop");
+  ClearStopRequest();
   show();
   raise();
   fSinceEvents.invalidate();
@@ -71,6 +69,12 @@ void TProgressDialog::Run(const std::function<void(Progress&)>& work) {
     ~THide() { dialog->hide(); }
   } hide{this};
   work(*this);
+}
+
+void TProgressDialog::ClearStopRequest() {
+  fStopRequested = false;
+  fStop->setEnabled(true);
+  fStop->setText("Stop");
 }
 
 void TProgressDialog::SetCaption(const std::string& caption) {

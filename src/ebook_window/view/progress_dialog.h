@@ -28,6 +28,10 @@ class TProgressDialog : public QDialog, public Progress {
   // (also when the work throws).
   void Run(const std::function<void(Progress&)>& work);
 
+  // Lets a further step of the same work run after Stop ended the one
+  // before (the button reads "Stop" again).
+  void ClearStopRequest();
+
   // The caption and the line above the bar; may change between steps.
   void SetCaption(const std::string& caption);
   void SetHeading(const std::string& heading);

@@ -31,6 +31,8 @@ std::optional<TLegacyConversionReport> ConvertWithProgress(TBook45& book,
         dialog.SetCaption("Adding Ebook");
         dialog.SetHeading("Adding Positions From: " + FileNameOf(oldFile));
       } else {
+        // Stop ends one step: the names are still added after it.
+        dialog.ClearStopRequest();
         dialog.SetCaption("Importing Board Names");
         dialog.SetHeading("Adding named positions from the ebook " + FileNameOf(oldFile));
       }
@@ -42,8 +44,7 @@ std::optional<TLegacyConversionReport> ConvertWithProgress(TBook45& book,
 }
 
 TLegacySummaryWindow::TLegacySummaryWindow(const std::string& oldFile, const std::string& newFile,
-                                           const TLegacyConversionReport& report,
-                                           QWidget* parent)
+                                           const TLegacyConversionReport& report, QWidget* parent)
     : QDialog(parent) {
   setWindowTitle("Ebook Converted");
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
