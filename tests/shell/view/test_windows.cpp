@@ -11,7 +11,9 @@
 #include <atomic>
 #include <thread>
 
+#include "../legacy_set.h"
 #include "../shell_support.h"
+#include "legacy/view/legacy_windows.h"
 #include "shell/ini_file.h"
 #include "shell/program_info.h"
 #include "shell/view/main_form.h"
@@ -276,8 +278,30 @@ TEST_F(TWindowTest, TheCodeWordRevealsTheDebuggingControls) {
   f.Command("New Ebook...")->trigger();
   EXPECT_EQ(f.DebugWindows, 1);
   EXPECT_TRUE(legacy->isVisibleTo(&f));
-  EXPECT_FALSE(legacy->isEnabled());
   EXPECT_FALSE(fs::exists(Data() + "Ebooks/VeldtQuirk.4MD"));
+
+  // The button converts the older ebooks chosen, each into a new ebook
+  // beside it, and sums up what it did.
+  const std::string old = Data() + "Old Books/Najdorf.2MD";
+  fs::create_directories(fs::path(old).parent_path());
+  WriteLegacySet(old);
+  dialogs.Answer(old);
+  legacy->click();
+  EXPECT_EQ(dialogs.Asked.back(), "open|Open a group of legacy ebooks|" + Data() + "Ebooks/");
+  EXPECT_EQ(f.Controller().EbookNames(), std::vector<std::string>{"Najdorf"});
+  TBook45& book = f.Controller().EbookWindows()[0]->Store();
+  EXPECT_EQ(book.GetFileName(), Data() + "Old Books/Najdorf.4MD");
+  std::string name;
+  EXPECT_TRUE(book.GetNameForThisBoard(Fen(kAfterE4E5), name));
+  EXPECT_EQ(name, "Open Game");
+  legacy::TLegacySummaryWindow* summary = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* s = qobject_cast<legacy::TLegacySummaryWindow*>(w); s && s->isVisible()) summary = s;
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(summary->Heading(), "The older ebook Najdorf.2MD was converted into Najdorf.4MD.");
+  EXPECT_EQ(summary->Lines(),
+            (QStringList{"Positions converted: 4 of 4", "Position names added: 1 of 1"}));
+  summary->close();
   f.close();
 }
 
