@@ -7,8 +7,10 @@
 #include <QPushButton>
 
 #include "../../engine_client/engine_test_support.h"
+#include "../legacy_set.h"
 #include "../shell_support.h"
 #include "ebook_window/view/ebook_window.h"
+#include "legacy/view/legacy_windows.h"
 #include "shell/view/ebook_windows.h"
 #include "shell/view/main_form.h"
 
@@ -65,6 +67,13 @@ class TEbookWindowsTest : public ::testing::Test {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* e = qobject_cast<TEbookWindow*>(w); e && e->isVisible()) shown.push_back(e);
     return shown;
+  }
+
+  void Play(TEbookWindow& window, const std::vector<std::string>& moves) {
+    for (const std::string& move : moves) {
+      window.MoveBox()->setText(QString::fromStdString(move));
+      emit window.MoveBox()->returnPressed();
+    }
   }
 
   TTestHome home;
@@ -157,6 +166,77 @@ TEST_F(TEbookWindowsTest, AFirstStartAnalysesWithTheEngineItNamesAndEndsItWithTh
     fs::remove(Data() + "Ebooks/Analysed.4MD");
     fs::remove(home.Folders().PreferencesFile());
   }
+}
+
+// Opening a ".2MD" file makes a new ebook window out of it.
+TEST_F(TEbookWindowsTest, AnOlderEbookOpenedBecomesANewEbookWindowWithASummary) {
+  const std::string old = Data() + "Ebooks/Old.2MD";
+  WriteLegacySet(old);
+  TTAVMainForm& form = Start();
+  form.RunStartupTasks();
+  dialogs.Answer(old).Answer(Data() + "Ebooks/Converted");
+  prompts.Expect("question",
+                 "This ebook is in an older format.\rDo you want to create a new ebook out of "
+                 "this older ebook?",
+                 Answer::kYes);
+  form.Command("Open Ebook...")->trigger();
+  ASSERT_EQ(Shown().size(), 1u);
+  TEbookWindow* window = Shown()[0];
+  EXPECT_EQ(window->windowTitle(), "Converted");
+  // The window shows the start as the conversion left it.
+  TEbookController& c = window->Controller();
+  ASSERT_EQ(c.Rows().size(), 2u);
+  EXPECT_EQ(c.Rows()[0].MoveNotation, "e4");
+  EXPECT_EQ(c.Rows()[1].MoveNotation, "d4");
+  legacy::TLegacySummaryWindow* summary = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* s = qobject_cast<legacy::TLegacySummaryWindow*>(w); s && s->isVisible()) summary = s;
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(summary->Lines(),
+            (QStringList{"Positions converted: 4 of 4", "Position names added: 1 of 1"}));
+  summary->close();
+  form.close();
+}
+
+// "Backsolve Now..." in an ebook window works as the program preferences say.
+TEST_F(TEbookWindowsTest, BacksolveNowFollowsTheProgramPreferences) {
+  TTAVMainForm& form = Start();
+  form.RunStartupTasks();
+  dialogs.Answer(Data() + "Ebooks/Rated");
+  form.Command("New Ebook...")->trigger();
+  ASSERT_EQ(Shown().size(), 1u);
+  TEbookWindow& window = *Shown()[0];
+  TEbookController& c = window.Controller();
+  Play(window, {"e4", "e5"});
+  c.SetStaticInformantRate(kWhiteBetter);
+  c.BackOnePly();
+
+  preferences->WantsRealTimeBackSolving = false;
+  preferences->WantsInformantRatesBackSolved = true;
+  preferences->WantsNumericAssessmentsBackSolved = false;
+  preferences->WantsAccumulationsBackSolved = false;
+  preferences->StartSolvingFrom = prefs::kStartBackSolveFromCurrentPosition;
+  form.Controller().PreferencesChanged();
+  prompts.Expect("information",
+                 "Backsolving is finished (rates).\rPositions visited: 2\rPositions changed: "
+                 "1\rCycles found: 0");
+  window.Command("Backsolve Now...")->trigger();
+  EXPECT_EQ(c.BacksolvedRate(), kWhiteBetter);
+  EXPECT_EQ(c.Rows()[0].BacksolvedVariations, 1);
+
+  preferences->WantsAccumulationsBackSolved = true;
+  preferences->StartSolvingFrom = prefs::kStartBackSolveFromStartingPosition;
+  form.Controller().PreferencesChanged();
+  prompts.Expect("information",
+                 "Backsolving is finished (rates, subtree sizes).\rPositions visited: "
+                 "3\rPositions changed: 2\rCycles found: 0");
+  window.Command("Backsolve Now...")->trigger();
+  c.JumpToStartingPosition();
+  ASSERT_EQ(c.Rows().size(), 1u);
+  EXPECT_EQ(c.Rows()[0].BacksolvedRate, kWhiteBetter);
+  EXPECT_EQ(c.Rows()[0].BacksolvedVariations, 2);
+  EXPECT_EQ(c.BacksolvedRate(), kWhiteBetter);
+  form.close();
 }
 
 }  // namespace
