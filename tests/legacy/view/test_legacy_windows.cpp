@@ -1,14 +1,12 @@
 // The windows of a conversion: the progress window through both steps, its
-// Stop, and the summary. With TAV_LEGACY_SNAPSHOT_DIR set, pictures of the
-// windows are written there for a look by eye (on the platform the
-// environment names; offscreen otherwise).
+// Stop, and the summary, headless. With TAV_LEGACY_SNAPSHOT_DIR set,
+// pictures of the windows are written there for a look by eye.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 #include "../legacy_test_support.h"
@@ -22,38 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-QString SnapshotDir() {
-  return QString::fromLocal8Bit(qgetenv("TAV_LEGACY_SNAPSHOT_DIR"));
-}
-
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (SnapshotDir().isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "legacy_view_tests";
-    static char* argv[] = {name, nullptr};
-    fApp = new QApplication(argc, argv);
-  }
-  void TearDown() override {
-    delete fApp;
-    fApp = nullptr;
-  }
-
- private:
-  QApplication* fApp = nullptr;
-};
-
-const bool kRegistered = (::testing::AddGlobalTestEnvironment(new QtEnvironment), true);
-
-// The window alone and the whole screen with it.
+// The window as drawn.
 void Keep(QWidget& window, const QString& name) {
-  const QString dir = SnapshotDir();
+  const QByteArray dir = qgetenv("TAV_LEGACY_SNAPSHOT_DIR");
   if (dir.isEmpty()) return;
   QApplication::processEvents();
-  window.grab().save(QDir(dir).filePath(name + ".png"));
-  if (QScreen* screen = QApplication::primaryScreen())
-    screen->grabWindow(0).save(QDir(dir).filePath(name + "-screen.png"));
+  window.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(name + ".png"));
 }
 
 // What the progress window showed at a report.
