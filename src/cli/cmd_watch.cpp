@@ -29,17 +29,7 @@ pgn::TPGNImportOptions StoredImportOptions(const TProgramFolders& folders) {
     }
     ResetOutOfRangePreferences(p, folders);
   }
-  pgn::TPGNImportOptions o;
-  o.ImportNumberOfPlies = p.ImportNumberOfPlies;
-  o.ImportPutGameHeaderInLastPositionComment = p.ImportPutGameHeaderInLastPositionComment;
-  o.ImportSuppressDuplicateCommentLines = p.ImportSuppressDuplicateCommentLines;
-  o.NoveltyHighlightColors = {p.NoveltyHighlightColors.Green, p.NoveltyHighlightColors.Yellow,
-                              p.NoveltyHighlightColors.Red};
-  o.FENNaming.FENImportNamingInstruction = p.FENImportNamingInstruction;
-  o.FENNaming.FENImportStartingSequentialName = p.FENImportStartingSequentialName;
-  o.FENNaming.FENImportStartingSequentialNumber = p.FENImportStartingSequentialNumber;
-  o.FENNaming.FENImportDoNotOverwriteExistingNames = p.FENImportDoNotOverwriteExistingNames;
-  return o;
+  return ImportOptionsFrom(p);
 }
 
 // "1 game", "2,000 games".

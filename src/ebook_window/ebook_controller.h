@@ -24,6 +24,7 @@
 #include "ebook_window/ebook_settings.h"
 #include "ebook_window/line.h"
 #include "store/backsolver.h"
+#include "pgn/pgn_importer.h"
 #include "store/book45.h"
 
 namespace tav {
@@ -130,6 +131,15 @@ class TEbookController {
   void AskToSetupPosition();
   void CopyFENToClipboard();
   void ImportFENFromClipboard();
+
+  // ---- PGN import ----
+  // Imports a PGN file into the ebook on the calling thread, each game
+  // reported through progress. The current position's edits are written
+  // first; afterwards the window shows the line of the novelty bookmark when
+  // the request saves one, else its position read again. An ebook opened
+  // read-only imports nothing (the summary's error says so).
+  pgn::TPGNImportSummary ImportPGN(const pgn::TPGNImportRequest& request,
+                                   const pgn::TPGNImportOptions& options, Progress& progress);
 
   // ---- bookmark ----
   void ReadBookmark();

@@ -12,7 +12,9 @@
 
 namespace tav::online {
 
-inline constexpr const char* kUpdateSiteAddress = "https://www.hallveck.com";
+// The program's own site: the update status files, the update page and the
+// help pages live under it.
+inline constexpr const char* kMakerSiteAddress = "https://www.tavolinexpress.com";
 
 // A status file is one short line; a slow site only means no update is told.
 inline constexpr THttpLimits kUpdateCheckLimits{3000, 5000, 64 * 1024};

@@ -2,6 +2,7 @@
 // The option values of PGN import and export, as plain records. The option
 // windows and tavolin-cli fill them; the import and the exports read them.
 // Field names are the preference keys under which the program keeps them.
+#include <optional>
 #include <string>
 
 namespace tav::pgn {
@@ -45,6 +46,19 @@ struct TPGNImportOptions {
   bool ImportSuppressDuplicateCommentLines = true;
   TNoveltyColorMarks NoveltyHighlightColors;
   TFENNamingOptions FENNaming;
+};
+
+// Where the options of an import come from: the program asks the user in
+// the "Import PGN" and "Paste PGN" windows (and keeps the choices), code
+// without windows takes the stored options.
+class TImportOptionsSource {
+ public:
+  virtual ~TImportOptionsSource() = default;
+  // Before a PGN file is imported ("Import PGN"); none on Cancel.
+  virtual std::optional<TPGNImportOptions> ImportOptions(const std::string& pgnFile) = 0;
+  // Before a pasted or downloaded game is imported ("Paste PGN"); none on
+  // Cancel.
+  virtual std::optional<TPGNImportOptions> PasteOptions() = 0;
 };
 
 // One import run: the file and what the caller asks for.

@@ -607,6 +607,20 @@ void TStoreOnlyEbook::Close() {
   delete this;
 }
 
+pgn::TPGNImportSummary TStoreOnlyEbook::ImportPGN(const pgn::TPGNImportRequest& request,
+                                                         const pgn::TPGNImportOptions& options) {
+  class TNoProgress : public Progress {
+   public:
+    void Report(std::int64_t, std::int64_t, const std::string&) override {}
+    bool StopRequested() override { return false; }
+  } progress;
+  pgn::TPGNImporter importer(fBook, fPrompts, progress);
+  importer.SetStartingValues(request, options);
+  importer.Execute();
+  if (!importer.Summary().Error.empty()) fPrompts.Error(importer.Summary().Error);
+  return importer.Summary();
+}
+
 TOpenEbook* TStoreOnlyEbookFactory::OpenEbookWindow(TMainController& host,
                                                     const std::string& fileName,
                                                     bool createNewBook) {

@@ -12,6 +12,7 @@
 #include "core/interfaces.h"
 #include "engine_client/engine_controller.h"
 #include "games/game_files.h"
+#include "pgn/pgn_importer.h"
 #include "shell/folders.h"
 #include "shell/preferences.h"
 #include "store/book45.h"
@@ -41,6 +42,12 @@ class TOpenEbook {
   virtual void Show() = 0;
   // Writes back, closes the file and leaves the list.
   virtual void Close() = 0;
+  // Imports a PGN file into the ebook and returns when the import has ended
+  // (after its summary when the request asks for one). Afterwards the window
+  // shows the line of the novelty bookmark when the request saves one, else
+  // its position read again.
+  virtual pgn::TPGNImportSummary ImportPGN(const pgn::TPGNImportRequest& request,
+                                                   const pgn::TPGNImportOptions& options) = 0;
 };
 
 // Makes ebook windows for the main window.
@@ -206,7 +213,8 @@ class TMainController {
 // ebooks can be created, opened, listed and kept across sessions.
 class TStoreOnlyEbook : public TOpenEbook {
  public:
-  TStoreOnlyEbook(TMainController& host, Prompts& prompts) : fHost(host), fBook(prompts) {}
+  TStoreOnlyEbook(TMainController& host, Prompts& prompts)
+      : fHost(host), fPrompts(prompts), fBook(prompts) {}
   std::string FileName() const override { return fFileName; }
   TBook45& Store() override { return fBook; }
   bool ReadOnly() const override { return fBook.GetReadOnly(); }
@@ -214,11 +222,15 @@ class TStoreOnlyEbook : public TOpenEbook {
   void ProgramPreferencesChanged() override {}
   void Show() override {}
   void Close() override;
+  // On the calling thread, without a window.
+  pgn::TPGNImportSummary ImportPGN(const pgn::TPGNImportRequest& request,
+                                           const pgn::TPGNImportOptions& options) override;
   // Opens (with createNewBook first creates, writing the starting position).
   bool Open(const std::string& fileName, bool createNewBook);
 
  private:
   TMainController& fHost;
+  Prompts& fPrompts;
   TBook45 fBook;
   std::string fFileName;
 };

@@ -5,6 +5,8 @@
 
 #include "core/errors.h"
 #include "core/utils.h"
+#include "online/lichess.h"
+#include "online/update_check.h"
 #include "shell/ini_file.h"
 
 namespace tav {
@@ -56,6 +58,10 @@ std::vector<TPreferenceField> PreferenceFields(TProgramPreferencesRecord& p) {
   TAV_D(HighlightOneColor);
   TAV_D(HighlightTwoColor);
 #undef TAV_D
+
+  t.Section(kOnlineSection);
+  t.Add("LichessServiceAddress", &p.LichessServiceAddress);
+  t.Add("MakerSiteAddress", &p.MakerSiteAddress);
 
   t.Section(kProgramSection);
 #define TAV_P(name, ...) t.Add(#name, &p.name __VA_OPT__(, ) __VA_ARGS__)
@@ -393,6 +399,8 @@ TProgramPreferencesRecord FactoryPreferences(const std::string& root,
   p.ZovuVedadiTreeFolder = root + "Game Trees/";
   p.EPDFolder = root + "EPD/";
   p.TemporaryFolder = FolderText(folders.TemporaryFolder);
+  p.LichessServiceAddress = online::kLichessServiceAddress;
+  p.MakerSiteAddress = online::kMakerSiteAddress;
 
   p.SoundIsOn = true;
   p.WantsRealTimeBackSolving = true;
@@ -531,12 +539,12 @@ TProgramPreferencesRecord FactoryPreferences(const std::string& root,
   p.AnalysisBankColumnZeroWidth = 70;
   p.AnalysisBankColumnOneWidth = 64;
   p.AnalysisBankLeftPanelWidth = 158;
-  p.MainWindowState = kWindowStateNormal;
+  p.MainWindowState = prefs::kWindowStateNormal;
   p.MainWindowLeft = 3;
   p.MainWindowTop = 2;
   p.MainWindowWidth = 543;
   p.MainWindowHeight = 311;
-  p.GameListWindowState = kWindowStateNormal;
+  p.GameListWindowState = prefs::kWindowStateNormal;
   p.GameListWindowLeft = 7;
   p.GameListWindowTop = 30;
   p.GameListWindowWidth = 669;
@@ -689,11 +697,26 @@ void SavePreferencesToINIFile(const TProgramPreferencesRecord& p, const fs::path
   } catch (const EFileProblem&) {
   }
   ini.EraseSection(kDiagramSection);
+  ini.EraseSection(kOnlineSection);
   ini.EraseSection(kProgramSection);
   TProgramPreferencesRecord copy = p;
   for (const TPreferenceField& f : PreferenceFields(copy))
     std::visit(TFieldWriter{ini, f}, f.Value);
   ini.Save(file);
+}
+
+pgn::TPGNImportOptions ImportOptionsFrom(const TProgramPreferencesRecord& p) {
+  pgn::TPGNImportOptions o;
+  o.ImportNumberOfPlies = p.ImportNumberOfPlies;
+  o.ImportPutGameHeaderInLastPositionComment = p.ImportPutGameHeaderInLastPositionComment;
+  o.ImportSuppressDuplicateCommentLines = p.ImportSuppressDuplicateCommentLines;
+  o.NoveltyHighlightColors = {p.NoveltyHighlightColors.Green, p.NoveltyHighlightColors.Yellow,
+                              p.NoveltyHighlightColors.Red};
+  o.FENNaming.FENImportNamingInstruction = p.FENImportNamingInstruction;
+  o.FENNaming.FENImportStartingSequentialName = p.FENImportStartingSequentialName;
+  o.FENNaming.FENImportStartingSequentialNumber = p.FENImportStartingSequentialNumber;
+  o.FENNaming.FENImportDoNotOverwriteExistingNames = p.FENImportDoNotOverwriteExistingNames;
+  return o;
 }
 
 std::vector<std::string> ResetOutOfRangePreferences(TProgramPreferencesRecord& p,
@@ -770,6 +793,18 @@ std::vector<std::string> ResetOutOfRangePreferences(TProgramPreferencesRecord& p
   TAV_RANGE(GameWindowHeight, 1, 100000);
 #undef TAV_RANGE
   within("CommentFontSize", p.CommentFont.Size, d.CommentFont.Size, 1, 400);
+  // Web addresses: an older file has none, and only an http or https
+  // address can be asked.
+  auto address = [&](const char* key, std::string& field, const std::string& fallback) {
+    const std::size_t scheme = field.find("://");
+    const std::string name = scheme == std::string::npos ? "" : field.substr(0, scheme);
+    if ((name != "http" && name != "https") || field.size() <= scheme + 3) {
+      field = fallback;
+      reset.push_back(key);
+    }
+  };
+  address("LichessServiceAddress", p.LichessServiceAddress, d.LichessServiceAddress);
+  address("MakerSiteAddress", p.MakerSiteAddress, d.MakerSiteAddress);
   within("CandidateFontSize", p.CandidateFont.Size, d.CandidateFont.Size, 1, 400);
 
   // Letters: an empty one takes its default; the five piece letters that the

@@ -13,6 +13,7 @@
 
 #include "board/diagram_preferences.h"
 #include "core/interfaces.h"
+#include "pgn/pgn_options.h"
 #include "shell/folders.h"
 
 namespace tav {
@@ -108,6 +109,11 @@ struct TProgramPreferencesRecord {
   std::string LichessPGNFile;
   bool LichessAddGamesToPGNFile = false;
   std::string LichessHandle;
+  // Base addresses of the web services (section "Online"): the Lichess
+  // service, and the program's own site, which holds the update status
+  // files, the update page and the help pages.
+  std::string LichessServiceAddress;
+  std::string MakerSiteAddress;
   // Debugging.
   bool DebugBeepForOvercalls = false;
   bool LogChessEngine = false;
@@ -402,6 +408,7 @@ extern TProgramPreferencesRecord gPreferences;
 
 inline constexpr const char* kDiagramSection = "Diagram2DPreferences";
 inline constexpr const char* kProgramSection = "ProgramPreferences";
+inline constexpr const char* kOnlineSection = "Online";
 
 // One key of the preferences file and the field it stores. The codec, the
 // defaults check and the tests all walk this one table.
@@ -414,8 +421,8 @@ struct TPreferenceField {
   std::size_t MaxCharacters = 0;  // texts: cut to this many UTF-8 characters; 0 = no bound
 };
 
-// Every key in file order: the diagram section first, then the program
-// section ending with "SentinelValue".
+// Every key in file order: the diagram section first, then the online
+// section, then the program section ending with "SentinelValue".
 std::vector<TPreferenceField> PreferenceFields(TProgramPreferencesRecord& p);
 
 // The engines a first start names: stockfish (the program's own copy in
@@ -450,6 +457,9 @@ void LoadPreferencesFromINIFile(TProgramPreferencesRecord& p, const std::filesys
 // unknown keys already in the file are kept. Throws EFileProblem.
 void SavePreferencesToINIFile(const TProgramPreferencesRecord& p,
                               const std::filesystem::path& file);
+
+// The options of a PGN import as the record keeps them.
+pgn::TPGNImportOptions ImportOptionsFrom(const TProgramPreferencesRecord& p);
 
 // Values that would crash or divide by zero (a size, a texture number, a
 // count, a threshold, an enumeration outside its range, an empty or

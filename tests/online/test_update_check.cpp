@@ -30,10 +30,10 @@ TEST(UpdateCheck, OnlyAFirstLineOfExactlyAvailableCounts) {
       {"\xEF\xBB\xBF", false},
   };
   for (const auto& c : cases) EXPECT_EQ(UpdateIsAvailable(c.text), c.available) << c.text;
-  EXPECT_EQ(UpdateStatusAddress("https://www.hallveck.com/", "126"),
-            "https://www.hallveck.com/tavupdates/build126.txt");
-  EXPECT_EQ(UpdatePageAddress("https://www.hallveck.com", "126"),
-            "https://www.hallveck.com/updates/build126");
+  EXPECT_EQ(UpdateStatusAddress("https://www.tavolinexpress.com/", "126"),
+            "https://www.tavolinexpress.com/tavupdates/build126.txt");
+  EXPECT_EQ(UpdatePageAddress("https://www.tavolinexpress.com", "126"),
+            "https://www.tavolinexpress.com/updates/build126");
 }
 
 // Runs one check and waits for its answer.

@@ -68,7 +68,7 @@ TEST(Preferences, TheFileHoldsEveryKeyInItsOrderWithTheSentinelLast) {
   TProgramPreferencesRecord p;
   SavePreferencesToINIFile(p, dir / "TavolinPrefs126.INI");
   auto expected = ExpectedKeys();
-  ASSERT_EQ(expected.size(), 18u + 321u);
+  ASSERT_EQ(expected.size(), 18u + 2u + 321u);
   EXPECT_EQ(FileKeys(dir / "TavolinPrefs126.INI"), expected);
 
   std::set<std::string> unique;
@@ -337,6 +337,10 @@ TEST(Preferences, OutOfRangeValuesAreResetAndFlagsAreKept) {
       TAV_CASE("GameWindowHeight", GameWindowHeight, -5),
       TAV_CASE("WhiteLetter", WhiteLetter, ""),
       TAV_CASE("PawnLetter", PawnLetter, ""),
+      TAV_CASE("LichessServiceAddress", LichessServiceAddress, ""),
+      TAV_CASE("LichessServiceAddress", LichessServiceAddress, "file:///etc/passwd"),
+      TAV_CASE("MakerSiteAddress", MakerSiteAddress, "www.tavolinexpress.com"),
+      TAV_CASE("MakerSiteAddress", MakerSiteAddress, "https://"),
   };
 #undef TAV_CASE
   for (const Case& c : cases) {
@@ -350,6 +354,13 @@ TEST(Preferences, OutOfRangeValuesAreResetAndFlagsAreKept) {
     EXPECT_FALSE(p.SoundIsOn);
     EXPECT_FALSE(p.UseKeylineDescriptions);
   }
+
+  // A service on this computer (a mirror, a test server) is an address too.
+  TProgramPreferencesRecord local = d;
+  local.LichessServiceAddress = "http://127.0.0.1:8080";
+  EXPECT_TRUE(ResetOutOfRangePreferences(local, f).empty());
+  EXPECT_EQ(d.LichessServiceAddress, "https://lichess.org");
+  EXPECT_EQ(d.MakerSiteAddress, "https://www.tavolinexpress.com");
 
   // Two equal piece letters would make move texts ambiguous: all five go back.
   TProgramPreferencesRecord p = d;

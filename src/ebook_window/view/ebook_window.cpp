@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QSlider>
 #include <QSplitter>
@@ -27,6 +28,7 @@
 
 #include "board/view/promotion_dialog.h"
 #include "core/errors.h"
+#include "core/utils.h"
 #include "ebook_window/figurines.h"
 #include "ebook_window/view/ebook_dialogs.h"
 #include "ebook_window/view/rate_glyphs.h"
@@ -44,6 +46,38 @@ constexpr int kButtonSpacing = 10;
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
+
+// The import's progress: the file, the games so far and a bar by bytes read;
+// "Stop" ends the import between games. Pending window events run at each
+// game, so the window stays drawn and the button is seen.
+class TImportProgressWindow : public Progress {
+ public:
+  TImportProgressWindow(const std::string& fileName, QWidget* parent)
+      : fFileName(std::filesystem::path(fileName).filename().string()),
+        fDialog(Q("Importing From: " + fFileName), "Stop", 0, 100, parent) {
+    fDialog.setWindowTitle("Import PGN");
+    fDialog.setWindowModality(Qt::ApplicationModal);
+    fDialog.setMinimumDuration(0);
+    fDialog.setAutoClose(false);
+    fDialog.setAutoReset(false);
+    fDialog.setMinimumWidth(420);
+    fDialog.setValue(0);
+  }
+  void Report(std::int64_t done, std::int64_t total, const std::string&) override {
+    ++fGames;
+    fDialog.setLabelText(Q("Importing From: " + fFileName + "\nGames Read: " +
+                           ThousandsSeparated(fGames)));
+    fDialog.setValue(total > 0 ? static_cast<int>(std::min<std::int64_t>(done * 100 / total, 100))
+                               : 0);
+    QApplication::processEvents();
+  }
+  bool StopRequested() override { return fDialog.wasCanceled(); }
+
+ private:
+  std::string fFileName;
+  QProgressDialog fDialog;
+  std::int64_t fGames = 0;
+};
 
 // Diagram warnings (such as a draw called again while drawing) go to the
 // log: they come from timers and must never open a message box there.
@@ -224,6 +258,29 @@ void TEbookWindow::Run(const std::function<void()>& action) {
   } catch (const std::exception& e) {
     if (!sql::AlreadyShown(e)) fPrompts.Message(e.what());
   }
+}
+
+pgn::TPGNImportSummary TEbookWindow::ImportPGN(const pgn::TPGNImportRequest& request,
+                                               const pgn::TPGNImportOptions& options) {
+  // Nothing else reads the store while the import writes it.
+  fCandidateClickTimer.stop();
+  fDelayedRefreshTimer.stop();
+  pgn::TPGNImportSummary summary;
+  {
+    TImportProgressWindow progress(request.theFileName, this);
+    Run([&] { summary = fController->ImportPGN(request, options, progress); });
+  }
+  if (!summary.Error.empty()) {
+    fPrompts.Error(summary.Error);
+  } else if (request.ShowResultDialog) {
+    fPrompts.Information(
+        (summary.FinishedProperly ? std::string() : "The import was interrupted.\r") +
+        "Importing From: " + summary.FileName + "\rLines Read: " +
+        ThousandsSeparated(summary.LinesRead) + "\rGames Imported: " +
+        std::to_string(summary.GamesImported) +
+        "\rTime Elapsed: " + pgn::FormatElapsed(summary.ElapsedMs));
+  }
+  return summary;
 }
 
 void TEbookWindow::SetWindowCaption() {
@@ -474,6 +531,12 @@ void TEbookWindow::AddSharedCommand(QMenu* menu, const QString& text) {
   if (QAction* a = fHost.SharedCommand(text)) menu->addAction(a);
 }
 
+void TEbookWindow::AddForwardedCommand(QMenu* menu, const QString& text, const QString& mainText,
+                                       const QKeySequence& shortcut) {
+  if (QAction* shared = fHost.SharedCommand(mainText))
+    AddCommand(menu, text, [shared] { shared->trigger(); }, shortcut);
+}
+
 void TEbookWindow::BuildMenus() {
   TEbookController& c = *fController;
   QMenu* file = menuBar()->addMenu("&File");
@@ -481,6 +544,12 @@ void TEbookWindow::BuildMenus() {
   AddSharedCommand(file, "Open Ebook...");
   AddCommand(
       file, "Close Ebook", [this] { close(); }, QKeySequence::Close);
+  file->addSeparator();
+  AddForwardedCommand(file, "ICC Wizard...", "ICC setup...");
+  AddSharedCommand(file, "Lichess setup...");
+  if (fHost.SharedCommand("Dropbox..."))
+    AddCommand(file, "Dropbox...", [this] { fHost.ShowCloudStorage(GetFileName()); });
+  file->addSeparator();
   AddSharedCommand(file, "Exit");
 
   QMenu* edit = menuBar()->addMenu("&Edit");
@@ -552,6 +621,16 @@ void TEbookWindow::BuildMenus() {
   fWhiteAtBottom = AddCommand(commands, "White At Bottom", [this] { ToggleWhiteBlackAtBottom(); });
   fWhiteAtBottom->setCheckable(true);
   fWhiteAtBottom->setChecked(true);
+
+  QMenu* pgn = menuBar()->addMenu("&PGN");
+  AddForwardedCommand(pgn, "Load Last Lichess Game", "Load last lichess game...",
+                      QKeySequence("Ctrl+Shift+L"));
+  if (pgn->isEmpty()) menuBar()->removeAction(pgn->menuAction());
+
+  QMenu* games = menuBar()->addMenu("&Games");
+  AddSharedCommand(games, "Set Watched Game Files...");
+  AddSharedCommand(games, "Check Watched Game Files");
+  if (games->isEmpty()) menuBar()->removeAction(games->menuAction());
 
   QMenu* window = menuBar()->addMenu("&Window");
   AddSharedCommand(window, "Main Window");

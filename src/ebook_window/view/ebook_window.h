@@ -45,8 +45,12 @@ class TEbookWindowHost : public TEbookHost, public TEngineHost {
   virtual void RemoveEbookWindowFromListByWindow(TEbookWindow* window) = 0;
   // The main window's commands that the ebook window's menus offer too
   // ("New Ebook...", "Open Ebook...", "Exit", "Main Window", "Program
-  // Preferences..."); null for a command the host does not have.
+  // Preferences...", the online commands); null for a command the host does
+  // not have.
   virtual QAction* SharedCommand(const QString& /*text*/) { return nullptr; }
+  // The "Dropbox" window with this ebook preselected (offered when the host
+  // has the command "Dropbox...").
+  virtual void ShowCloudStorage(const std::string& /*ebookFileName*/) {}
 };
 
 class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePanelClient {
@@ -75,6 +79,12 @@ class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePane
   // Shows the window and brings it to the front.
   void ShowWindow();
   TEbookController& Controller() { return *fController; }
+  // Imports a PGN file into the ebook in a modal progress window with
+  // "Stop", and waits for the end; the summary is shown when the request asks
+  // for it, an error always. Afterwards the window shows the novelty
+  // bookmark's line when the request saves one, else its position read again.
+  pgn::TPGNImportSummary ImportPGN(const pgn::TPGNImportRequest& request,
+                                           const pgn::TPGNImportOptions& options);
 
   // For the menus and for tests: a command by its menu text ("&" left out).
   QAction* Command(const QString& text) const;
@@ -153,6 +163,9 @@ class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePane
   QAction* AddCommand(QMenu* menu, const QString& text, std::function<void()> action,
                       const QKeySequence& shortcut = {});
   void AddSharedCommand(QMenu* menu, const QString& text);
+  // An entry of this window that runs a main-window command of another text.
+  void AddForwardedCommand(QMenu* menu, const QString& text, const QString& mainText,
+                           const QKeySequence& shortcut = {});
   // Runs a command; the store's errors and assertions are shown.
   void Run(const std::function<void()>& action);
   void LayoutBoardPanel();

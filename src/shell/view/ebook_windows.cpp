@@ -7,6 +7,7 @@
 #include "legacy/view/legacy_windows.h"
 #include "shell/view/main_form.h"
 #include "shell/view/qt_services.h"
+#include "shell/view/online_commands.h"
 
 namespace tav {
 
@@ -82,6 +83,13 @@ class TEbookWindowLink : public TOpenEbook, public TEbookWindowHost {
     delete this;
   }
   QAction* SharedCommand(const QString& text) override { return fForm.Command(text); }
+  void ShowCloudStorage(const std::string& ebookFileName) override {
+    fForm.Online().ShowCloudStorage(ebookFileName);
+  }
+  pgn::TPGNImportSummary ImportPGN(const pgn::TPGNImportRequest& request,
+                                   const pgn::TPGNImportOptions& options) override {
+    return fWindow->ImportPGN(request, options);
+  }
 
  private:
   TMainController& fMain;

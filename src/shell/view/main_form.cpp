@@ -22,6 +22,7 @@
 #include "games/view/game_search_windows.h"
 #include "shell/program_info.h"
 #include "shell/view/ebook_windows.h"
+#include "shell/view/online_commands.h"
 #include "shell/view/qt_services.h"
 #include "shell/view/small_windows.h"
 
@@ -121,7 +122,9 @@ TTAVMainForm::TTAVMainForm(TProgramPreferencesRecord& preferences, const TProgra
       fDialogs(dialogs),
       fUrls(urls),
       fCommandLineFiles(std::move(commandLineFiles)),
-      fController(preferences, folders, prompts, dialogs, *this, factory) {
+      fController(preferences, folders, prompts, dialogs, *this, factory),
+      fOnline(std::make_unique<TOnlineCommands>(*this, fController, *this, preferences, folders,
+                                                prompts, dialogs, urls)) {
   setWindowTitle(kProgramTitle);
   setWindowIcon(QIcon(ProgramIcon(256)));
   setStyleSheet(kStyleSheet);
@@ -139,6 +142,11 @@ TTAVMainForm::TTAVMainForm(TProgramPreferencesRecord& preferences, const TProgra
 }
 
 TTAVMainForm::~TTAVMainForm() = default;
+
+void TTAVMainForm::SetQuiet(bool quiet) {
+  fQuiet = quiet;
+  fOnline->SetQuiet(quiet);
+}
 
 QAction* TTAVMainForm::Command(const QString& text) const {
   for (QAction* a : fCommands)
@@ -169,9 +177,10 @@ void TTAVMainForm::BuildMenus() {
   add(file, "&Reset Preferences to Defaults...",
       [this] { fController.ResetPreferencesToDefaults(); });
   file->addSeparator();
-  add(file, "&ICC setup...", nullptr, QKeySequence("Ctrl+Q"));
-  add(file, "&Lichess setup...", nullptr);
-  add(file, "&Dropbox...", nullptr);
+  add(
+      file, "&ICC setup...", [this] { fOnline->AskToRunICCWizard(); }, QKeySequence("Ctrl+Q"));
+  add(file, "&Lichess setup...", [this] { fOnline->AskToConfigureLichess(); });
+  add(file, "&Dropbox...", [this] { fOnline->ShowCloudStorage(""); });
   file->addSeparator();
   add(file, "E&xit", [this] { close(); });
 
@@ -185,10 +194,12 @@ void TTAVMainForm::BuildMenus() {
     if (GameSearch()) fGameWindows->ShowGameFilesWindow();
   });
   games->addSeparator();
-  add(games, "Set Watched Game Files...", nullptr);
-  add(games, "Check Watched Game Files", nullptr);
+  add(games, "Set Watched Game Files...", [this] { fOnline->AskToSetWatchedGameFiles(); });
+  add(games, "Check Watched Game Files", [this] { fOnline->CheckWatchedPGNFiles(); });
   games->addSeparator();
-  add(games, "Load last lichess game...", nullptr, QKeySequence("Ctrl+Shift+L"));
+  add(
+      games, "Load last lichess game...", [this] { fOnline->AskToLoadLastLichessGame(); },
+      QKeySequence("Ctrl+Shift+L"));
 
   QMenu* help = menuBar()->addMenu("&Help");
   add(help, "Online Help", [this] { fUrls.Open(kHelpPageUrl); });
@@ -277,6 +288,7 @@ games::TGameSearchController* TTAVMainForm::GameSearch() {
 
 bool TTAVMainForm::Create() {
   fController.Create();
+  fOnline->Create();
   try {
     fPieceLibrary.SetPreferences(fPreferences.Diagram2DPreferences);
     fPieceLibrary.Setup();
@@ -321,6 +333,7 @@ void TTAVMainForm::StorePlacement() {
 void TTAVMainForm::closeEvent(QCloseEvent* event) {
   if (!fController.ShutDown()) {
     if (isVisible()) StorePlacement();
+    fOnline->Shutdown();
     fController.Shutdown();
   }
   event->accept();

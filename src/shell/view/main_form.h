@@ -21,6 +21,7 @@ namespace tav {
 namespace games {
 class TQtGameSearchWindows;
 }
+class TOnlineCommands;
 
 class TTAVMainForm : public QMainWindow, public TMainWindowView {
   Q_OBJECT
@@ -41,9 +42,11 @@ class TTAVMainForm : public QMainWindow, public TMainWindowView {
   bool StartupTasksDone() const { return fStartupTasksDone; }
   // Ends without showing anything more: questions get their negative
   // answer and the welcome message stays away.
-  void SetQuiet(bool quiet) { fQuiet = quiet; }
+  void SetQuiet(bool quiet);
 
   TMainController& Controller() { return fController; }
+  // The Lichess, ICC, watched-files, Dropbox and update commands.
+  TOnlineCommands& Online() { return *fOnline; }
   T2DPieceLibraryPNG& PieceLibrary() { return fPieceLibrary; }
   QListWidget* EbookListBox() const { return fEbookListBox; }
   // Menu commands by their text ("&" left out), for the ebook windows' menus
@@ -83,6 +86,7 @@ class TTAVMainForm : public QMainWindow, public TMainWindowView {
   UrlOpener& fUrls;
   std::vector<std::string> fCommandLineFiles;
   TMainController fController;
+  std::unique_ptr<TOnlineCommands> fOnline;
   T2DPieceLibraryPNG fPieceLibrary;
   SteadyClock fClock;
   std::unique_ptr<games::TGameList> fGameList;
