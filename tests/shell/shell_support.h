@@ -9,6 +9,7 @@
 
 #include "shell/folders.h"
 #include "shell/main_controller.h"
+#include "shell/preferences.h"
 #include "support.h"
 
 namespace tav::test {
@@ -53,6 +54,14 @@ class TTestHome {
   TempDir fDir;
   std::map<std::string, std::optional<std::string>> fSaved;
 };
+
+// Web addresses that reach no one: a test's update check at start-up goes
+// to a closed port on this computer, never to the internet.
+inline constexpr const char* kNoWebService = "http://127.0.0.1:9";
+inline void UseNoWebService(TProgramPreferencesRecord& p) {
+  p.LichessServiceAddress = kNoWebService;
+  p.MakerSiteAddress = kNoWebService;
+}
 
 // A main window without a screen: counts what it was asked to do.
 class TRecordingView : public TMainWindowView {

@@ -108,6 +108,7 @@ TCloudStorageWindow::TCloudStorageWindow(TDropboxClient& client, Prompts& prompt
   sides->addWidget(cloud, 1);
   layout->addLayout(sides, 1);
   fLocal->setObjectName("LocalFilesTreeView");
+  fLocal->setRootIsDecorated(false);
   fCloud->setObjectName("CloudFilesTreeView");
   connect(fLocal, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     fController->SelectLocal(item ? item->data(0, kIndexRole).toInt() : -1);

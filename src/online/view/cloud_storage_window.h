@@ -59,7 +59,7 @@ class TAuthorizeWindow : public QDialog {
 // Dates as the user reads them: the locale's short date and long time.
 std::string LocalDateText(std::int64_t unixSeconds);
 
-class TCloudStorageWindow : public QDialog, private TCloudStorageView {
+class TCloudStorageWindow : public QDialog, public TCloudStorageView {
   Q_OBJECT
 
  public:

@@ -60,6 +60,7 @@ TIccPreWizardDialog::TIccPreWizardDialog(QWidget* parent) : QDialog(parent) {
   auto* folderRow = new QHBoxLayout(folderBox);
   fFolder = new QLineEdit;
   fFolder->setReadOnly(true);
+  fFolder->setMinimumWidth(320);
   fChooseFolder = new QPushButton("Choose Folder...");
   connect(fChooseFolder, &QPushButton::clicked, this, [this] {
     const QString chosen =

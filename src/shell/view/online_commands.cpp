@@ -155,7 +155,7 @@ void TOnlineCommands::SetLoadTimerEnabled(bool enabled) {
 // ---- the update check ------------------------------------------------------------
 
 void TOnlineCommands::CheckForUpdate() {
-  if (fShutDown || fUpdateCheck) return;
+  if (fShutDown || fQuiet || fUpdateCheck) return;
   fUpdateCheck = std::make_unique<online::TUpdateCheck>(fHttp);
   // The answer comes on the check's thread and is handed to this one.
   fUpdateCheck->Start(online::UpdateStatusAddress(fPreferences.MakerSiteAddress, kBuildNumber),

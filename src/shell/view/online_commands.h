@@ -45,7 +45,8 @@ class TOnlineCommands : public QObject,
   // Closing the main window: the update check and a download stopped, the
   // watched files written.
   void Shutdown();
-  // Nothing is asked at start-up (the program ends without a user).
+  // Nothing is asked and nothing checked at start-up (the program ends
+  // without a user).
   void SetQuiet(bool quiet) { fQuiet = quiet; }
 
   // Commands.

@@ -57,6 +57,7 @@ class TEbookWindowsTest : public ::testing::Test {
                                                windows, std::move(files));
     windows.SetMainForm(form.get());
     EXPECT_TRUE(form->Create());
+    UseNoWebService(*preferences);
     return *form;
   }
 

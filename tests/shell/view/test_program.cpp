@@ -52,6 +52,7 @@ TEST(Program, ScreenshotsOfTheFirstStartsShowWhatTheUserWouldSee) {
   // in its own window, the active one in the picture, and is kept for next time.
   ini = TIniFile::Load(settings / "TavolinPrefs126.INI");
   ini.WriteString("ProgramPreferences", "ShowWelcomeMessage", "0");
+  ini.WriteString("Online", "MakerSiteAddress", kNoWebService);
   ini.Save(settings / "TavolinPrefs126.INI");
   fs::copy_file(data / "Game Trees/KEYLINE.4MD", data / "Ebooks/Openings.4MD");
   RunResult third = RunProgram({Tavolin(), "--screenshot", (home.Root() / "3.png").string(),

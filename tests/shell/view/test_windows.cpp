@@ -81,6 +81,7 @@ class TWindowTest : public ::testing::Test {
     form = std::make_unique<TTestForm>(*preferences, Folders(), prompts, dialogs, urls, factory,
                                        std::move(files));
     EXPECT_TRUE(form->Create());
+    UseNoWebService(*preferences);
     return *form;
   }
 
@@ -178,17 +179,17 @@ TEST_F(TWindowTest, CommandsOfPartsNotBuiltYetAreVisibleAndDisabled) {
       {"Open Ebook...", true, "Ctrl+O"},
       {"Preferences...", false, ""},
       {"Reset Preferences to Defaults...", true, ""},
-      {"ICC setup...", false, "Ctrl+Q"},
-      {"Lichess setup...", false, ""},
-      {"Dropbox...", false, ""},
+      {"ICC setup...", true, "Ctrl+Q"},
+      {"Lichess setup...", true, ""},
+      {"Dropbox...", true, ""},
       {"Exit", true, ""},
       {"Show Game Window", false, ""},
       {"Select Game...", false, ""},
       {"Search for Games...", true, ""},
       {"Select Game Files...", true, ""},
-      {"Set Watched Game Files...", false, ""},
-      {"Check Watched Game Files", false, ""},
-      {"Load last lichess game...", false, "Ctrl+Shift+L"},
+      {"Set Watched Game Files...", true, ""},
+      {"Check Watched Game Files", true, ""},
+      {"Load last lichess game...", true, "Ctrl+Shift+L"},
       {"Online Help", true, ""},
       {"About Tavolin...", true, ""},
   };
