@@ -73,6 +73,7 @@ class TCloudStorageController {
   // What the window shows.
   const TCloudButtons& Buttons() const { return fButtons; }
   bool HelpVisible() const { return !fHelpURL.empty(); }
+  const std::string& DocumentsPath() const { return fDocumentsPath; }
   bool Authenticated() const { return fAuthenticated; }
   bool IsDownloading() const { return fIsDownloading; }
   bool IsUploading() const { return fIsUploading; }

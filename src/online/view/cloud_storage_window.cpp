@@ -89,8 +89,7 @@ std::string LocalDateText(std::int64_t unixSeconds) {
       .toStdString();
 }
 
-TCloudStorageWindow::TCloudStorageWindow(TDropboxClient& client, Prompts& prompts,
-                                         UrlOpener& urls,
+TCloudStorageWindow::TCloudStorageWindow(TDropboxClient& client, Prompts& prompts, UrlOpener& urls,
                                          std::function<bool(const std::string&)> isEbookOpen,
                                          std::string helpAddress, QWidget* parent)
     : QDialog(parent) {
@@ -171,11 +170,11 @@ TCloudStorageWindow::~TCloudStorageWindow() {
   fRunner.WaitForDone();
 }
 
-QWidget* TCloudStorageWindow::BuildSide(const QString& title, QTreeWidget*& tree, QLabel*& size,
+QWidget* TCloudStorageWindow::BuildSide(const QString& title, TTreeView*& tree, QLabel*& size,
                                         QLabel*& date) {
   auto* box = new QGroupBox(title);
   auto* layout = new QVBoxLayout(box);
-  tree = new QTreeWidget;
+  tree = new TTreeView;
   tree->setHeaderHidden(true);
   tree->setColumnCount(1);
   layout->addWidget(tree, 1);
@@ -228,9 +227,14 @@ void TCloudStorageWindow::ShowLocalFiles() {
     }
     fShownLocal = c.LocalNames();
   }
+  fLocal->SetEmptyHint(
+      c.DocumentsPath().empty()
+          ? QString()
+          : "No ebooks (.4MD files) are in this folder:\n" + Q(c.DocumentsPath()) +
+                "\n\nSelect a file in Dropbox and click Download to copy it here.");
   const QSignalBlocker block(fLocal);
   fLocal->setCurrentItem(c.LocalSelected() >= 0 ? fLocal->topLevelItem(c.LocalSelected())
-                                                 : nullptr);
+                                                : nullptr);
 }
 
 void TCloudStorageWindow::ShowCloudFiles() {
@@ -249,12 +253,16 @@ void TCloudStorageWindow::ShowCloudFiles() {
       auto* node = parent ? new QTreeWidgetItem(parent, QStringList(Q(item.Name)))
                           : new QTreeWidgetItem(fCloud, QStringList(Q(item.Name)));
       node->setData(0, kIndexRole, static_cast<int>(i));
-      node->setIcon(0, style()->standardIcon(item.IsFolder ? QStyle::SP_DirIcon
-                                                           : QStyle::SP_FileIcon));
+      node->setIcon(
+          0, style()->standardIcon(item.IsFolder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
       if (item.IsFolder) folders.insert(path.toLower(), node);
     }
     fShownCloud = std::move(paths);
   }
+  fCloud->SetEmptyHint(c.Authenticated()
+                           ? "There are no files in your Dropbox yet.\n\nSelect an ebook on the "
+                             "left and click Upload to copy it here."
+                           : "Click Connect to sign in to Dropbox and see your files there.");
   QTreeWidgetItem* selected = nullptr;
   for (QTreeWidgetItemIterator it(fCloud); *it && c.CloudSelected() >= 0; ++it)
     if ((*it)->data(0, kIndexRole).toInt() == c.CloudSelected()) selected = *it;

@@ -5,6 +5,7 @@
 // window while the user signs in in the browser.
 #include <QDialog>
 #include <QThreadPool>
+#include <QTreeWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,13 +13,13 @@
 #include <vector>
 
 #include "online/cloud_storage.h"
+#include "online/view/hinted_view.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTreeWidget;
 
 namespace tav::online {
 
@@ -63,11 +64,13 @@ class TCloudStorageWindow : public QDialog, public TCloudStorageView {
   Q_OBJECT
 
  public:
+  using TTreeView = THintedView<QTreeWidget>;
+
   // isEbookOpen: whether an ebook window holds the file; helpAddress: the
   // base of the help pages.
   TCloudStorageWindow(TDropboxClient& client, Prompts& prompts, UrlOpener& urls,
-                      std::function<bool(const std::string&)> isEbookOpen,
-                      std::string helpAddress, QWidget* parent = nullptr);
+                      std::function<bool(const std::string&)> isEbookOpen, std::string helpAddress,
+                      QWidget* parent = nullptr);
   ~TCloudStorageWindow() override;
 
   // Lists the ebooks of documentsPath (openEbookFileName selected) and runs
@@ -80,8 +83,8 @@ class TCloudStorageWindow : public QDialog, public TCloudStorageView {
 
   TCloudStorageController& Controller() { return *fController; }
   TQtTaskRunner& Runner() { return fRunner; }
-  QTreeWidget* LocalFilesTreeView() const { return fLocal; }
-  QTreeWidget* CloudFilesTreeView() const { return fCloud; }
+  TTreeView* LocalFilesTreeView() const { return fLocal; }
+  TTreeView* CloudFilesTreeView() const { return fCloud; }
   QPushButton* Button(const QString& text) const;
   QCheckBox* OverwriteBox() const { return fOverwrite; }
   QLabel* LocalSizeLabel() const { return fLocalSize; }
@@ -104,14 +107,14 @@ class TCloudStorageWindow : public QDialog, public TCloudStorageView {
   void ShowSignInWindow(const std::string& url) override;
   void HideSignInWindow() override;
 
-  QWidget* BuildSide(const QString& title, QTreeWidget*& tree, QLabel*& size, QLabel*& date);
+  QWidget* BuildSide(const QString& title, TTreeView*& tree, QLabel*& size, QLabel*& date);
   void ShowLocalFiles();
   void ShowCloudFiles();
 
   TQtTaskRunner fRunner;
   std::unique_ptr<TCloudStorageController> fController;
-  QTreeWidget* fLocal = nullptr;
-  QTreeWidget* fCloud = nullptr;
+  TTreeView* fLocal = nullptr;
+  TTreeView* fCloud = nullptr;
   QLabel* fLocalSize = nullptr;
   QLabel* fLocalDate = nullptr;
   QLabel* fCloudSize = nullptr;

@@ -74,6 +74,7 @@ TIccPreWizardDialog::TIccPreWizardDialog(QWidget* parent) : QDialog(parent) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addStretch(1);
   layout->addWidget(buttons);
 }
 
@@ -103,7 +104,8 @@ std::optional<TIccInterface> TIccPreWizardDialog::Execute(std::filesystem::path&
 TIccStartupDialog::TIccStartupDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(kTitle);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel("It looks like ICC for Windows is recording your games to PGN files."));
+  layout->addWidget(
+      new QLabel("It looks like ICC for Windows is recording your games to PGN files."));
   layout->addWidget(new QLabel("Would you like some help connecting these files to Tavolin?"));
   fDontShow = new QCheckBox("Don't show this message again");
   layout->addWidget(fDontShow);
@@ -113,6 +115,7 @@ TIccStartupDialog::TIccStartupDialog(QWidget* parent) : QDialog(parent) {
   fYes->setDefault(true);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addStretch(1);
   layout->addWidget(buttons);
 }
 
@@ -129,7 +132,8 @@ TIccWizardPage::TIccWizardPage(QWidget* parent) : QDialog(parent) {
   fBody = new QWidget;
   auto* body = new QVBoxLayout(fBody);
   body->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(fBody, 1);
+  layout->addWidget(fBody);
+  layout->addStretch(1);
   fButtonRow = new QWidget;
   auto* row = new QHBoxLayout(fButtonRow);
   row->setContentsMargins(0, 8, 0, 0);
@@ -154,8 +158,9 @@ QLineEdit* TIccWizardPage::AddEdit() {
 
 QLabel* TIccWizardPage::AddFile(
     std::string& file,
-    const std::vector<std::pair<QString, std::function<std::optional<std::string>(
-                                             const std::string&)>>>& buttons) {
+    const std::vector<
+        std::pair<QString, std::function<std::optional<std::string>(const std::string&)>>>&
+        buttons) {
   auto* label = new QLabel(Q(file));
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -182,8 +187,7 @@ QLabel* TIccWizardPage::AddFile(
   return label;
 }
 
-QPushButton* TIccWizardPage::AddButton(const QString& text, int code,
-                                       std::function<bool()> check) {
+QPushButton* TIccWizardPage::AddButton(const QString& text, int code, std::function<bool()> check) {
   auto* b = new QPushButton(text);
   connect(b, &QPushButton::clicked, this, [this, code, check] {
     if (!check || check()) done(code);

@@ -77,9 +77,11 @@ class TIccWizardPage : public QDialog {
   QLineEdit* AddEdit();
   // A label showing file, and under it a button per caption; a click runs
   // choose(file) and shows what it returns.
-  QLabel* AddFile(std::string& file,
-                  const std::vector<std::pair<QString, std::function<std::optional<std::string>(
-                                                          const std::string&)>>>& buttons);
+  QLabel* AddFile(
+      std::string& file,
+      const std::vector<
+          std::pair<QString, std::function<std::optional<std::string>(const std::string&)>>>&
+          buttons);
   // The page's closing buttons: each returns its own code from exec() once
   // check (run for accepting buttons) gives "".
   QPushButton* AddButton(const QString& text, int code, std::function<bool()> check = {});

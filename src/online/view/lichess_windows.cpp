@@ -59,6 +59,7 @@ TConfigureLichessDialog::TConfigureLichessDialog(Prompts& prompts, FileDialogs& 
   fOk = buttons->button(QDialogButtonBox::Ok);
   connect(buttons, &QDialogButtonBox::accepted, this, [this] { Ok(); });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addStretch(1);
   layout->addWidget(buttons);
   setMinimumWidth(520);
 }
@@ -111,9 +112,8 @@ void TConfigureLichessDialog::EditPanel(int panel) {
     return;
   }
   const std::string start = current.empty() ? fBookFolder : current;
-  const auto chosen = fDialogs.OpenFile(panel == 0 ? "Ebook for White Games"
-                                                   : "Ebook for Black Games",
-                                        start, kEbookFilter);
+  const auto chosen = fDialogs.OpenFile(
+      panel == 0 ? "Ebook for White Games" : "Ebook for Black Games", start, kEbookFilter);
   if (chosen) ShowPanel(panel, *chosen, true);
 }
 
@@ -207,6 +207,7 @@ TUpdateAvailableDialog::TUpdateAvailableDialog(UrlOpener& urls, std::string upda
   connect(fCheck, &QPushButton::clicked, this,
           [&urls, page = std::move(updatePage)] { urls.Open(page); });
   connect(fDone, &QPushButton::clicked, this, &QDialog::accept);
+  layout->addStretch(1);
   layout->addWidget(buttons);
   setMinimumWidth(320);
 }

@@ -74,8 +74,7 @@ class TLoadingLichessLastGameDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TLoadingLichessLastGameDialog(std::function<void()> onCancel,
-                                         QWidget* parent = nullptr);
+  explicit TLoadingLichessLastGameDialog(std::function<void()> onCancel, QWidget* parent = nullptr);
   void SetStatus(const std::string& text);
   QLabel* StatusText() const { return fStatus; }
   QPushButton* CancelButton() const { return fCancel; }

@@ -83,6 +83,7 @@ TWatchPGNFileEditFileDialog::TWatchPGNFileEditFileDialog(TWatchPGNFileEditor& ed
     if (fEditor.Ok()) accept();
   });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addStretch(1);
   layout->addWidget(buttons);
   setMinimumWidth(520);
 }
@@ -94,7 +95,8 @@ void TWatchPGNFileEditFileDialog::ShowEditor() {
     fFiles[g]->setText(Q(*files[g]));
     fFiles[g]->setToolTip(Q(*files[g]));
   }
-  if (fPlayer->text().toStdString() != fEditor.PlayerName()) fPlayer->setText(Q(fEditor.PlayerName()));
+  if (fPlayer->text().toStdString() != fEditor.PlayerName())
+    fPlayer->setText(Q(fEditor.PlayerName()));
   for (int c = 0; c < 3; ++c) fChoices[c]->setEnabled(fEditor.GamesChoiceEnabled());
   fChoices[fEditor.GamesChoice()]->setChecked(true);
 }
@@ -120,8 +122,11 @@ TWatchPGNFilesWindow::TWatchPGNFilesWindow(TWatchPGNFileList& list, Prompts& pro
     : QDialog(parent), fList(list), fPrompts(prompts), fEditor(std::move(editor)) {
   setWindowTitle("Watched PGN Files");
   auto* layout = new QHBoxLayout(this);
-  fListBox = new QListWidget;
+  fListBox = new THintedView<QListWidget>;
   fListBox->setObjectName("PGNFileListBox");
+  fListBox->SetEmptyHint(
+      "No PGN files are watched yet.\n\nClick \"Add File...\" and choose the PGN file your chess "
+      "server's program saves your games to, or run the ICC wizard.");
   layout->addWidget(fListBox, 1);
   auto* column = new QVBoxLayout;
   auto add = [&](const QString& text, std::function<void()> action) {

@@ -3,16 +3,17 @@
 // entries with its buttons, and "Watch PGN File", one entry's files and
 // player filter.
 #include <QDialog>
+#include <QListWidget>
 #include <array>
 #include <functional>
 
+#include "online/view/hinted_view.h"
 #include "online/watch_file_editor.h"
 #include "online/watched_files.h"
 
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QRadioButton;
 
@@ -55,21 +56,20 @@ class TWatchPGNFilesWindow : public QDialog {
 
  public:
   // editor runs "Watch PGN File" on an entry; checkNow is "Check Files Now...".
-  TWatchPGNFilesWindow(TWatchPGNFileList& list, Prompts& prompts,
-                       TWatchPGNFileList::Editor editor, std::function<void()> checkNow,
-                       QWidget* parent = nullptr);
+  TWatchPGNFilesWindow(TWatchPGNFileList& list, Prompts& prompts, TWatchPGNFileList::Editor editor,
+                       std::function<void()> checkNow, QWidget* parent = nullptr);
 
   // The list shown again (after the entries changed elsewhere).
   void ShowEntries();
 
-  QListWidget* PGNFileListBox() const { return fListBox; }
+  THintedView<QListWidget>* PGNFileListBox() const { return fListBox; }
   QPushButton* Button(const QString& text) const;
 
  private:
   TWatchPGNFileList& fList;
   Prompts& fPrompts;
   TWatchPGNFileList::Editor fEditor;
-  QListWidget* fListBox = nullptr;
+  THintedView<QListWidget>* fListBox = nullptr;
   QList<QPushButton*> fButtons;
 };
 

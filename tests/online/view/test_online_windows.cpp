@@ -2,6 +2,7 @@
 // prompts and file dialogs; the Dropbox window against the fake Dropbox on a
 // loopback port. The look test leaves pictures of every window in the build
 // folder.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -126,8 +127,7 @@ TEST(ConfigureLichessWindow, OkChecksInOrderAndKeepsTheWindowOpenUntilAllIsSet) 
   const Case cases[] = {
       {"  ", white, black, false, "", "The Lichess handle must be filled in."},
       {"hero", "", black, false, "", "The White repertoire ebook does not exist."},
-      {"hero", white, dir.Path().string(), false, "",
-       "The Black repertoire ebook does not exist."},
+      {"hero", white, dir.Path().string(), false, "", "The Black repertoire ebook does not exist."},
       {"hero", white, black, true, "a.pg", "The PGN file must be set."},
       {"he/ro", white, black, false, "",
        "\"he/ro\" is not a Lichess user name: it must be 2 to 30 letters, digits, \"_\" or "
@@ -162,7 +162,8 @@ TEST(LoadingLichessGameWindow, CancelAndClosingBothCallCancelAndLeaveTheRestToIt
   TLoadingLichessLastGameDialog window([&] { ++cancels; });
   window.show();
   window.SetStatus("The process failed with \rLichess is limiting requests.");
-  EXPECT_EQ(S(window.StatusText()->text()), "The process failed with \nLichess is limiting requests.");
+  EXPECT_EQ(S(window.StatusText()->text()),
+            "The process failed with \nLichess is limiting requests.");
   window.CancelButton()->click();
   EXPECT_EQ(cancels, 1);
   EXPECT_TRUE(window.isVisible());
@@ -181,7 +182,8 @@ TEST(UpdateAvailableWindow, CheckUpdateOpensTheUpdatePageAndDoneCloses) {
   EXPECT_NE(window.findChild<QLabel*>()->text().indexOf("There is an update available."), -1);
   window.show();
   window.CheckUpdateButton()->click();
-  EXPECT_EQ(urls.opened, std::vector<std::string>{"https://www.tavolinexpress.com/updates/build126"});
+  EXPECT_EQ(urls.opened,
+            std::vector<std::string>{"https://www.tavolinexpress.com/updates/build126"});
   window.DoneButton()->click();
   EXPECT_EQ(window.result(), QDialog::Accepted);
   EXPECT_FALSE(window.isVisible());
@@ -238,7 +240,7 @@ TEST(WatchPGNFileWindow, ThePlayerChoicesFollowTheEditAndOkAppliesTheEntry) {
 
 TEST(WatchedPGNFilesWindow, TheButtonsWorkOnTheListAndItsSelection) {
   ScriptedPrompts prompts;
-  TWatchPGNFileList list({{"/a.pgn", "", "/A.4MD"}, {"/b.pgn", "", "/B.4MD"}});
+  TWatchPGNFileList list({{"/a.pgn", "", "/A.4MD", {}, {}}, {"/b.pgn", "", "/B.4MD", {}, {}}});
   int checks = 0;
   std::vector<std::string> edited;
   TWatchPGNFilesWindow window(
@@ -284,8 +286,7 @@ TEST(IccWindows, ThePreWizardOffersTheClientsAndTheLogFolder) {
   window.InterfaceButton(TIccInterface::kDasher)->click();
   EXPECT_EQ(window.Choice(), TIccInterface::kDasher);
   EXPECT_EQ(window.LogFolder(), fs::path("/home/me/Documents/My Chess Database"));
-  EXPECT_EQ(S(window.InterfaceButton(TIccInterface::kNotListed)->text()),
-            "(Interface not listed)");
+  EXPECT_EQ(S(window.InterfaceButton(TIccInterface::kNotListed)->text()), "(Interface not listed)");
   const QString text = window.findChild<QLabel*>()->text();
   EXPECT_TRUE(text.startsWith("This is the ICC Setup Wizard."));
   EXPECT_TRUE(text.endsWith("the list of files in the Games menu."));
@@ -475,9 +476,25 @@ TEST(DropboxWindow, TheProgressAreaShowsWhatATransfersThreadReports) {
 
 // ---- the look ------------------------------------------------------------------
 
-// Each window at its own size (which fits the smallest screen), the Dropbox
-// window at two screen sizes; the pictures stay in the build folder.
-TEST(OnlineWindowsLook, EveryWindowFitsASmallScreenAndIsDrawn) {
+// The texts of the window's visible buttons and labels that are drawn
+// narrower or lower than they need (cut off).
+std::vector<std::string> CutOff(QWidget& window) {
+  std::vector<std::string> cut;
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(&window)) continue;
+    const QSize need = w->minimumSizeHint();
+    const bool labelled = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w);
+    if (!labelled || (w->width() >= need.width() && w->height() >= need.height())) continue;
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    cut.push_back(S(button ? button->text() : qobject_cast<QLabel*>(w)->text()));
+  }
+  return cut;
+}
+
+// Every window at its own size fits the smallest screen; each is drawn at
+// two screen sizes with nothing cut off, the lists that can be empty both
+// filled and empty. The pictures stay in the build folder.
+TEST(OnlineWindowsLook, EveryWindowFitsTheScreenAndShowsEveryText) {
   ScriptedPrompts prompts;
   TScriptedDialogs dialogs;
   RecordingUrls urls;
@@ -487,44 +504,33 @@ TEST(OnlineWindowsLook, EveryWindowFitsASmallScreenAndIsDrawn) {
   settings.LichessPGNFile = "/home/me/Documents/Tavolin/Ebooks/Games/lichess.pgn";
   lichess.Load(settings, "", "");
   TLoadingLichessLastGameDialog loading([] {});
-  loading.SetStatus("The process failed with \rLichess has no player named \"nobody\" (the server "
-                    "answered 404 Not Found).");
+  loading.SetStatus(
+      "The process failed with \rLichess has no player named \"nobody\" (the server "
+      "answered 404 Not Found).");
   TUpdateAvailableDialog update(urls, "https://www.tavolinexpress.com/updates/build126");
   std::string folder = "/books/";
   TWatchPGNFileEditor editor(prompts, dialogs, "", folder);
   TWatchPGNFileEditFileDialog watch(editor);
   watch.Load({"/home/me/icc/log.pgn", "/home/me/games.pgn", "/books/Rep.4MD",
               pgn::kImportWhiteGamesOnly, "hero"});
-  TWatchPGNFileList list({{"/home/me/icc/log.pgn", "", "/books/W.4MD"},
-                          {"/home/me/icc/blitz.pgn", "", "/books/B.4MD"}});
+  TWatchPGNFileList list({{"/home/me/icc/log.pgn", "", "/books/W.4MD", {}, {}},
+                          {"/home/me/icc/blitz.pgn", "", "/books/B.4MD", {}, {}}});
   TWatchPGNFilesWindow watched(list, prompts, {}, [] {});
+  TWatchPGNFileList none;
+  TWatchPGNFilesWindow watchedEmpty(none, prompts, {}, [] {});
   TIccPreWizardDialog icc;
   icc.SetLogFolder("/home/me/Documents/My Chess Database");
   TIccStartupDialog question;
   TIccWizardPage page;
   std::string file = "/books/My White Repertoire.4MD";
-  page.AddText("The moves of the games will be imported into an ebook that you choose. It is "
-               "usually an ebook containing your repertoire. Here you choose the ebook that will "
-               "get the moves from the games where you played White.");
+  page.AddText(
+      "The moves of the games will be imported into an ebook that you choose. It is "
+      "usually an ebook containing your repertoire. Here you choose the ebook that will "
+      "get the moves from the games where you played White.");
   page.AddText("Choose an ebook that will get the moves from your games as WHITE.");
   page.AddFile(file, {{"Create New Ebook...", {}}, {"Choose Existing Ebook...", {}}});
   page.AddButton("OK", QDialog::Accepted);
   page.AddButton("Cancel", QDialog::Rejected);
-
-  const std::vector<std::pair<const char*, QWidget*>> windows = {
-      {"configure_lichess", &lichess}, {"loading_lichess", &loading},
-      {"update_available", &update},   {"watch_pgn_file", &watch},
-      {"watched_pgn_files", &watched}, {"icc_wizard", &icc},
-      {"icc_startup", &question},      {"icc_wizard_page", &page}};
-  for (const auto& [name, window] : windows) {
-    window->adjustSize();
-    const QSize size = window->size();
-    EXPECT_LE(size.width(), 800) << name;
-    EXPECT_LE(size.height(), 600) << name;
-    const QImage image = window->grab().toImage();
-    EXPECT_TRUE(image.save(QString::fromStdString(
-        (BinaryDir() / (std::string("online_") + name + ".png")).string())));
-  }
 
   DropboxRig rig;
   WriteFile(rig.books / "Najdorf.4MD", std::string(2500, 'n'));
@@ -536,18 +542,52 @@ TEST(OnlineWindowsLook, EveryWindowFitsASmallScreenAndIsDrawn) {
   rig.window.Button("Connect")->click();
   rig.Settle();
   rig.window.CloudFilesTreeView()->expandAll();
-  for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
-    rig.window.resize(size);
-    rig.window.show();
-    QApplication::processEvents();
-    const QImage image = rig.window.grab().toImage();
-    EXPECT_EQ(image.size(), size);
-    EXPECT_TRUE(image.save(QString::fromStdString(
-        (BinaryDir() / QString("online_dropbox_%1x%2.png").arg(size.width()).arg(size.height())
-                           .toStdString())
-            .string())));
+  // Before signing in, with no ebooks in the folder.
+  DropboxRig empty;
+  empty.window.Begin("dropbox-window", empty.Books(), "");
+
+  const std::vector<std::pair<const char*, QWidget*>> windows = {
+      {"configure_lichess", &lichess},
+      {"loading_lichess", &loading},
+      {"update_available", &update},
+      {"watch_pgn_file", &watch},
+      {"watched_pgn_files", &watched},
+      {"watched_pgn_files_empty", &watchedEmpty},
+      {"icc_wizard", &icc},
+      {"icc_startup", &question},
+      {"icc_wizard_page", &page},
+      {"dropbox", &rig.window},
+      {"dropbox_empty", &empty.window}};
+  for (const auto& [name, window] : windows) {
+    EXPECT_FALSE(window->windowTitle().isEmpty()) << name;
+    window->adjustSize();
+    EXPECT_LE(window->width(), 800) << name;
+    EXPECT_LE(window->height(), 600) << name;
+    for (const QSize size : {window->size(), QSize(800, 600), QSize(1280, 800)}) {
+      window->resize(size);
+      window->show();
+      QApplication::processEvents();
+      EXPECT_EQ(CutOff(*window), std::vector<std::string>()) << name << " at " << size.width();
+      const QImage image = window->grab().toImage();
+      EXPECT_EQ(image.size(), size) << name;
+      const QString picture =
+          QString("online_%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height());
+      EXPECT_TRUE(
+          image.save(QString::fromStdString((BinaryDir() / picture.toStdString()).string())));
+    }
+    window->hide();
   }
-  rig.window.hide();
+
+  // The empty lists say how to fill them, by the state of the window.
+  EXPECT_NE(S(empty.window.LocalFilesTreeView()->EmptyHint()).find(empty.Books()),
+            std::string::npos);
+  EXPECT_NE(S(empty.window.CloudFilesTreeView()->EmptyHint()).find("Click Connect"),
+            std::string::npos);
+  empty.window.Button("Connect")->click();
+  empty.Settle();
+  EXPECT_NE(S(empty.window.CloudFilesTreeView()->EmptyHint()).find("no files in your Dropbox"),
+            std::string::npos);
+  EXPECT_NE(S(watchedEmpty.PGNFileListBox()->EmptyHint()).find("Add File..."), std::string::npos);
 }
 
 }  // namespace
