@@ -1,13 +1,11 @@
 #include "games/index_maker.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <optional>
 
 #include "core/errors.h"
 #include "core/utils.h"
+#include "games/file_replace.h"
 #include "games/game_file.h"
 #include "games/game_index.h"
 #include "games/index_files.h"
@@ -23,19 +21,6 @@ namespace {
 // Rows written between commits.
 constexpr std::int64_t kGamesPerCommit = 20000;
 constexpr std::int64_t kGamesPerReport = 10;
-
-// A temporary file beside `finalName`, made with mode 0644 less the umask;
-// empty with errno set when it cannot be made.
-std::optional<fs::path> MakeTemporaryBeside(const fs::path& finalName) {
-  std::string name = finalName.string() + "-XXXXXX";
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return std::nullopt;
-  ::close(fd);
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::chmod(name.c_str(), 0644 & ~mask);
-  return fs::path(name);
-}
 
 bool IsPermissionError(int error) {
   return error == EACCES || error == EPERM || error == EROFS;
@@ -161,10 +146,7 @@ TIndexSummary TPGNIndexMaker::Convert(const fs::path& pgnFile, const fs::path& c
     index.CreateSecondaryIndexes();
     indexes.Commit();
     index.CloseDatabase();
-    // A journal left by an earlier writer of the old index must not be
-    // applied to the new one.
-    fs::remove(fs::path(target.string() + "-journal"), ec);
-    fs::rename(*temporary, target);
+    MoveIntoPlace(*temporary, target);
     summary.Made = true;
   } catch (const std::exception& e) {
     index.CloseDatabase();

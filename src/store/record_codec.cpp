@@ -165,6 +165,63 @@ int DecodeCandidates(std::string_view text, const TNormalization& n, TCandidateA
   return int(count);
 }
 
+bool IsValidUnMove(const TUnMove& u) {
+  auto otherOk = [](int s) { return s == kNoSquare || !IsOffBoard(s); };
+  auto pieceOk = [](int p) { return p >= 0 && p <= 12; };
+  return !IsOffBoard(u.FromSquare) && !IsOffBoard(u.ToSquare) && otherOk(u.OtherSquare1) &&
+         otherOk(u.OtherSquare2) && pieceOk(u.FromSquarePiece) && pieceOk(u.ToSquarePiece) &&
+         pieceOk(u.OtherSquare1Piece) && pieceOk(u.OtherSquare2Piece) &&
+         (u.EnPassantSquare == 0 || !IsOffBoard(u.EnPassantSquare));
+}
+
+void AppendUnCandidateSnippet(std::string& text, const TUnMove& s) {
+  text += Encode(s.FromSquare);
+  text += Encode(s.ToSquare);
+  text += s.OtherSquare1 == kNoSquare ? ' ' : Encode(s.OtherSquare1);
+  text += s.OtherSquare2 == kNoSquare ? ' ' : Encode(s.OtherSquare2);
+  text += Encode(s.FromSquarePiece);
+  text += Encode(s.ToSquarePiece);
+  text += Encode(s.OtherSquare1Piece);
+  text += Encode(s.OtherSquare2Piece);
+  text += Encode(s.EnPassantSquare);
+  text += YesNo(s.WhiteCanCastleKingside);
+  text += YesNo(s.WhiteCanCastleQueenside);
+  text += YesNo(s.BlackCanCastleKingside);
+  text += YesNo(s.BlackCanCastleQueenside);
+  text += YesNo(s.WhiteOnMove);
+}
+
+bool ReadUnCandidateSnippet(std::string_view p, TUnMove& u) {
+  if (p.size() != std::size_t(kUnCandidateSnippetLength)) return false;
+  const auto square = [&](char c, bool mayBeBlank, SquareType& out) {
+    if (mayBeBlank && c == ' ') {
+      out = kNoSquare;
+      return true;
+    }
+    const int s = Decode(c);
+    out = SquareType(s);
+    return !IsOffBoard(s);
+  };
+  const auto piece = [&](char c, PieceType& out) {
+    const int v = Decode(c);
+    out = PieceType(v);
+    return v >= 0 && v <= 12;
+  };
+  const auto flag = [&](char c, bool& out) {
+    out = c == 'y';
+    return c == 'y' || c == 'n';
+  };
+  const int ep = Decode(p[8]);
+  u.EnPassantSquare = SquareType(ep);
+  return square(p[0], false, u.FromSquare) && square(p[1], false, u.ToSquare) &&
+         square(p[2], true, u.OtherSquare1) && square(p[3], true, u.OtherSquare2) &&
+         piece(p[4], u.FromSquarePiece) && piece(p[5], u.ToSquarePiece) &&
+         piece(p[6], u.OtherSquare1Piece) && piece(p[7], u.OtherSquare2Piece) &&
+         flag(p[9], u.WhiteCanCastleKingside) && flag(p[10], u.WhiteCanCastleQueenside) &&
+         flag(p[11], u.BlackCanCastleKingside) && flag(p[12], u.BlackCanCastleQueenside) &&
+         flag(p[13], u.WhiteOnMove) && (ep == 0 || !IsOffBoard(ep));
+}
+
 std::string EncodeUnCandidates(const TUnMove* unMoves, int count, const TNormalization& n) {
   TAV_ASSERT(count >= 0 && count <= kMaxCandidates,
              "UpdateEverything() has an invalid number of uncandidates: " + std::to_string(count),
@@ -172,31 +229,10 @@ std::string EncodeUnCandidates(const TUnMove* unMoves, int count, const TNormali
   std::string text;
   text.reserve(std::size_t(count) * (kUnCandidateSnippetLength + 1));
   for (int i = 0; i < count; ++i) {
-    const TUnMove& u = unMoves[i];
-    auto otherOk = [](int s) { return s == kNoSquare || !IsOffBoard(s); };
-    auto pieceOk = [](int p) { return p >= 0 && p <= 12; };
-    TAV_ASSERT(!IsOffBoard(u.FromSquare) && !IsOffBoard(u.ToSquare) && otherOk(u.OtherSquare1) &&
-                   otherOk(u.OtherSquare2) && pieceOk(u.FromSquarePiece) &&
-                   pieceOk(u.ToSquarePiece) && pieceOk(u.OtherSquare1Piece) &&
-                   pieceOk(u.OtherSquare2Piece) &&
-                   (u.EnPassantSquare == 0 || !IsOffBoard(u.EnPassantSquare)),
-               "UpdateEverything() was given an invalid uncandidate.", "Book45");
-    const TUnMove s = MapUnMove(u, n);
+    TAV_ASSERT(IsValidUnMove(unMoves[i]), "UpdateEverything() was given an invalid uncandidate.",
+               "Book45");
     if (i > 0) text += kSnippetSeparator;
-    text += Encode(s.FromSquare);
-    text += Encode(s.ToSquare);
-    text += s.OtherSquare1 == kNoSquare ? ' ' : Encode(s.OtherSquare1);
-    text += s.OtherSquare2 == kNoSquare ? ' ' : Encode(s.OtherSquare2);
-    text += Encode(s.FromSquarePiece);
-    text += Encode(s.ToSquarePiece);
-    text += Encode(s.OtherSquare1Piece);
-    text += Encode(s.OtherSquare2Piece);
-    text += Encode(s.EnPassantSquare);
-    text += YesNo(s.WhiteCanCastleKingside);
-    text += YesNo(s.WhiteCanCastleQueenside);
-    text += YesNo(s.BlackCanCastleKingside);
-    text += YesNo(s.BlackCanCastleQueenside);
-    text += YesNo(s.WhiteOnMove);
+    AppendUnCandidateSnippet(text, MapUnMove(unMoves[i], n));
   }
   return text;
 }
@@ -217,36 +253,8 @@ int DecodeUnCandidates(std::string_view text, const TNormalization& n, TUnCandid
     const std::string_view p = NextSnippet(text, start);
     if (p.size() != std::size_t(kUnCandidateSnippetLength))
       Damaged("FillInEverything() - theCandidateSnippet is the wrong length.");
-    const auto square = [&](char c, bool mayBeBlank, SquareType& out) {
-      if (mayBeBlank && c == ' ') {
-        out = kNoSquare;
-        return true;
-      }
-      const int s = Decode(c);
-      out = SquareType(s);
-      return !IsOffBoard(s);
-    };
-    const auto piece = [&](char c, PieceType& out) {
-      const int v = Decode(c);
-      out = PieceType(v);
-      return v >= 0 && v <= 12;
-    };
-    const auto flag = [&](char c, bool& out) {
-      out = c == 'y';
-      return c == 'y' || c == 'n';
-    };
     TUnMove u;
-    bool ok = square(p[0], false, u.FromSquare) && square(p[1], false, u.ToSquare) &&
-              square(p[2], true, u.OtherSquare1) && square(p[3], true, u.OtherSquare2) &&
-              piece(p[4], u.FromSquarePiece) && piece(p[5], u.ToSquarePiece) &&
-              piece(p[6], u.OtherSquare1Piece) && piece(p[7], u.OtherSquare2Piece) &&
-              flag(p[9], u.WhiteCanCastleKingside) && flag(p[10], u.WhiteCanCastleQueenside) &&
-              flag(p[11], u.BlackCanCastleKingside) && flag(p[12], u.BlackCanCastleQueenside) &&
-              flag(p[13], u.WhiteOnMove);
-    const int ep = Decode(p[8]);
-    u.EnPassantSquare = SquareType(ep);
-    ok = ok && (ep == 0 || !IsOffBoard(ep));
-    if (!ok)
+    if (!ReadUnCandidateSnippet(p, u))
       Damaged("TBook45.FillInEverything() has an invalid uncandidate. The database is damaged.");
     unMoves[i] = MapUnMove(u, n);
   }

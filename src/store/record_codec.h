@@ -47,6 +47,13 @@ std::string EncodeCandidates(const TCandidateRecord* candidates, int count,
 // board, an invalid code) throws EDatabaseProblem.
 int DecodeCandidates(std::string_view text, const TNormalization& n, TCandidateArray& candidates);
 
+// One uncandidate snippet (no mapping): whether a take-back record holds only
+// values a snippet can carry, appending its 14 characters, and reading 14
+// characters back (false when the text is not a well-formed snippet).
+bool IsValidUnMove(const TUnMove& unMove);
+void AppendUnCandidateSnippet(std::string& text, const TUnMove& unMove);
+bool ReadUnCandidateSnippet(std::string_view snippet, TUnMove& unMove);
+
 std::string EncodeUnCandidates(const TUnMove* unMoves, int count, const TNormalization& n);
 int DecodeUnCandidates(std::string_view text, const TNormalization& n, TUnCandidateArray& unMoves);
 
