@@ -170,8 +170,9 @@ TGapReport FindRepertoireGaps(TBook45& ebook, TTreeBook01& tree, const TGapOptio
   }
   progress.Report(report.PositionsVisited, 0, "");
 
-  std::stable_sort(report.Gaps.begin(), report.Gaps.end(),
-                   [](const TRepertoireGap& a, const TRepertoireGap& b) { return a.Games > b.Games; });
+  std::stable_sort(
+      report.Gaps.begin(), report.Gaps.end(),
+      [](const TRepertoireGap& a, const TRepertoireGap& b) { return a.Games > b.Games; });
   report.GapsFound = std::int64_t(report.Gaps.size());
   if (options.Limit > 0 && report.Gaps.size() > options.Limit) report.Gaps.resize(options.Limit);
   return report;

@@ -59,6 +59,15 @@ std::string Cut(std::string text) {
 
 }  // namespace
 
+bool operator==(const TMoveOrderLine& a, const TMoveOrderLine& b) {
+  return std::equal(a.Moves.begin(), a.Moves.end(), b.Moves.begin(), b.Moves.end(),
+                    [](const ChessMoveType& x, const ChessMoveType& y) {
+                      return MoveToUInt32(x) == MoveToUInt32(y);
+                    }) &&
+         a.UnMoves == b.UnMoves && a.Notations == b.Notations && a.Boards == b.Boards &&
+         a.RefreshSquares == b.RefreshSquares;
+}
+
 void SortTreeCandidates(TZovuVedadiTreeCandidate* c, int count, int order, bool whiteOnMove) {
   for (int j = 0; j + 1 < count; ++j) {
     for (int k = j + 1; k < count; ++k) {
@@ -84,8 +93,8 @@ void AppendReadablePly(std::string& text, int ply, const std::string& notation) 
 }
 
 std::string TMoveOrders::BoundsText() const {
-  std::string text = "Move orders of at most " + ThousandsSeparated(MaxPlies) +
-                     " plies, at most " + ThousandsSeparated(MaxMoveOrders) + " move orders.";
+  std::string text = "Move orders of at most " + ThousandsSeparated(MaxPlies) + " plies, at most " +
+                     ThousandsSeparated(MaxMoveOrders) + " move orders.";
   if (Stopped) {
     text += "\rThe search was stopped: the move orders found so far are listed.";
   } else if (CountBoundReached) {
@@ -100,8 +109,8 @@ TMoveOrders FindAllMoveOrders(TTreeBook01& tree, const TMoveOrderLine& line,
                               const TMoveOrderBounds& bounds, Progress& progress, Clock& clock) {
   TMoveOrders out;
   const int plies = line.Plies();
-  out.MaxPlies = std::clamp(bounds.MaxPlies > 0 ? bounds.MaxPlies : plies + kExtraPlies, 1,
-                            kMaxPlies - 1);
+  out.MaxPlies =
+      std::clamp(bounds.MaxPlies > 0 ? bounds.MaxPlies : plies + kExtraPlies, 1, kMaxPlies - 1);
   out.MaxMoveOrders = std::max(1, bounds.MaxMoveOrders);
   const ChessBoardType start = InitialBoard();
 

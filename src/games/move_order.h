@@ -51,7 +51,8 @@ struct TMoveOrderLine {
 
   int Plies() const { return int(Moves.size()); }
   const ChessBoardType& Current() const { return Boards.back(); }
-  friend bool operator==(const TMoveOrderLine&, const TMoveOrderLine&) = default;
+  // Every field alike, moves in all four bytes.
+  friend bool operator==(const TMoveOrderLine& a, const TMoveOrderLine& b);
 };
 
 // The encoded move order of moves from the starting position.

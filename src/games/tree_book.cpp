@@ -82,8 +82,8 @@ void TTreeBook01::OpenDatabase(const std::string& fileName) {
   }
   if (!problem.empty()) {
     fConnection.Close();
-    throw EFileProblem("The file is not a ZovuVedadi tree that this program can read (" +
-                       problem + "):\r" + fileName);
+    throw EFileProblem("The file is not a ZovuVedadi tree that this program can read (" + problem +
+                       "):\r" + fileName);
   }
   fFileName = fileName;
   fExpandedFileName = fs::absolute(fileName).lexically_normal().string();
@@ -148,9 +148,8 @@ bool TTreeBook01::FillInEverything(const ChessBoardType& board, TTreePosition& p
 }
 
 std::int64_t TTreeBook01::NumberOfPositions() {
-  return Shown([&] {
-    return fConnection.QueryInt("SELECT COUNT(*) AS fcount_result FROM tMainPosition");
-  });
+  return Shown(
+      [&] { return fConnection.QueryInt("SELECT COUNT(*) AS fcount_result FROM tMainPosition"); });
 }
 
 int TTreeBook01::GetDataVersion() {

@@ -96,8 +96,8 @@ int DecodeTreeCandidates(std::string_view text, TTreeCandidateArray& candidates)
 int DecodeTreeUnCandidates(std::string_view text, TTreeUnCandidateArray& unMoves) {
   const int count = SnippetCount(text, kUnCandidateSnippetLength, "uncandidate");
   for (int i = 0; i < count; ++i) {
-    const std::string_view p = text.substr(std::size_t(i) * (kUnCandidateSnippetLength + 1),
-                                           kUnCandidateSnippetLength);
+    const std::string_view p =
+        text.substr(std::size_t(i) * (kUnCandidateSnippetLength + 1), kUnCandidateSnippetLength);
     if (!ReadUnCandidateSnippet(p, unMoves[std::size_t(i)])) {
       Damaged("Uncandidate " + std::to_string(i + 1) + " is not a take-back record.");
     }

@@ -424,10 +424,9 @@ TTreeSummary TTreeMaker::Make(const fs::path& treeFile, const std::vector<fs::pa
             Chosen(t.Moves, fOptions.MinGames, [&](const ChessMoveType& m) {
               return games(BoardAfterMove(board, m)) >= fOptions.MinGames;
             });
-        const std::vector<TUnMove> unMoves =
-            Chosen(t.UnMoves, fOptions.MinGames, [&](const TUnMove& u) {
-              return games(ApplyUnMove(board, u)) >= fOptions.MinGames;
-            });
+        const std::vector<TUnMove> unMoves = Chosen(
+            t.UnMoves, fOptions.MinGames,
+            [&](const TUnMove& u) { return games(ApplyUnMove(board, u)) >= fOptions.MinGames; });
         TTreeResults r;
         r.WhiteWins = t.WhiteWins;
         r.BlackWins = t.BlackWins;
@@ -442,9 +441,8 @@ TTreeSummary TTreeMaker::Make(const fs::path& treeFile, const std::vector<fs::pa
       };
       if (work) {
         work->ForEach([&](const std::string& key, PositionTally& t) {
-          write(key, t, [&](const ChessBoardType& b) {
-            return work->Games(MakeStringFromChessBoard(b));
-          });
+          write(key, t,
+                [&](const ChessBoardType& b) { return work->Games(MakeStringFromChessBoard(b)); });
         });
       } else {
         for (auto& [key, t] : SortedByKey(tally)) {

@@ -77,7 +77,8 @@ void TTreeWriter::UpdateEverything(const ChessBoardType& board, const ChessMoveT
                                    int numberOfCandidates, const TUnMove* unCandidates,
                                    int numberOfUnCandidates, const TTreeResults& results) {
   const std::string key = MakeStringFromChessBoard(board);
-  sql::Statement exists = fConnection.Prepare("SELECT rowid FROM tMainPosition WHERE fboard = :fboard");
+  sql::Statement exists =
+      fConnection.Prepare("SELECT rowid FROM tMainPosition WHERE fboard = :fboard");
   exists.Bind(":fboard", key);
   const bool update = exists.Step();
   exists.Rewind();

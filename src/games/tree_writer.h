@@ -39,8 +39,8 @@ class TTreeWriter {
   // Inserts the row of a position that is not in the tree yet (bulk
   // writing; a key given twice is an SqliteError).
   void InsertPosition(const std::string& key, const ChessMoveType* candidates,
-                      int numberOfCandidates, const TUnMove* unCandidates,
-                      int numberOfUnCandidates, const TTreeResults& results);
+                      int numberOfCandidates, const TUnMove* unCandidates, int numberOfUnCandidates,
+                      const TTreeResults& results);
 
   sql::Connection& Connection() { return fConnection; }
 

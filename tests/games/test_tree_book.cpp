@@ -177,7 +177,10 @@ TEST(TreeBook, RefusesEveryFileThatIsNotAVersion104TreeAndLeavesItAsItWas) {
   };
   const fs::path tree105 = dir / "newer.GMT";
   WriteTree(tree105, {});
-  { sql::Connection(tree105.string(), sql::OpenMode::kReadWrite).Execute("PRAGMA user_version = 105"); }
+  {
+    sql::Connection(tree105.string(), sql::OpenMode::kReadWrite)
+        .Execute("PRAGMA user_version = 105");
+  }
   tav::test::WriteFile(dir / "text.GMT", "This is a text file, not a tree.\n");
   struct Case {
     const char* what;
@@ -306,9 +309,15 @@ TEST(TreeBook, EachDamagedRowIsReportedOnceAndSkipped) {
     const char* reason;
   };
   const std::vector<Damage> damages = {
-      {"a candidate text of the wrong length", {"e4"}, "fcandidate_moves", "'/C!~'",
+      {"a candidate text of the wrong length",
+       {"e4"},
+       "fcandidate_moves",
+       "'/C!~'",
        "The candidate text has the wrong length (4 characters)."},
-      {"an uncandidate with a bad flag", {"d4"}, "funcandidate_moves", "'>P  \"!!!!yxyyy'",
+      {"an uncandidate with a bad flag",
+       {"d4"},
+       "funcandidate_moves",
+       "'>P  \"!!!!yxyyy'",
        "Uncandidate 1 is not a take-back record."},
       {"a negative count", {"c4"}, "fwhite_wins", "-1", kBadCount},
       {"a year beyond 16 bits", {"Nf3"}, "flatest_year", "70000", kBadCount},
