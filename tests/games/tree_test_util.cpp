@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/fen.h"
 #include "core/parser.h"
 #include "games/tree_writer.h"
 #include "games_test_util.h"
@@ -11,13 +10,6 @@
 namespace tav::games::test {
 
 namespace fs = std::filesystem;
-
-ChessBoardType Fen(const std::string& fen) {
-  ChessBoardType board;
-  std::string reason;
-  if (!MakeBoardFromEPD(fen, board, &reason)) ADD_FAILURE() << fen << ": " << reason;
-  return board;
-}
 
 ChessBoardType After(const std::vector<std::string>& sans) {
   TChessParser parser;

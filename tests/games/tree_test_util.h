@@ -15,7 +15,7 @@ namespace tav::games::test {
 
 using tav::test::TempDir;
 
-ChessBoardType Fen(const std::string& fen);
+using tav::test::Fen;
 // The board after playing the moves (standard notation) from the initial position.
 ChessBoardType After(const std::vector<std::string>& sans);
 // One move in standard notation from a position.
