@@ -3,7 +3,9 @@
 // that hold a line or a game. Plain records, copied by value.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace tav {
 
@@ -110,6 +112,13 @@ inline void SetPiece(ChessBoardType& board, int square, PieceType piece) {
 inline bool BoardsAreEqual(const ChessBoardType& a, const ChessBoardType& b) {
   return a == b;
 }
+// Hash of the whole record, for unordered containers of positions.
+struct BoardHash {
+  std::size_t operator()(const ChessBoardType& b) const noexcept {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(&b), sizeof b));
+  }
+};
 // The standard initial position, White to move, all castling rights.
 ChessBoardType InitialBoard();
 // An empty board, White to move, no rights.

@@ -16,13 +16,6 @@ namespace {
 
 constexpr std::int64_t kPositionsPerReport = 64;
 
-struct BoardHash {
-  std::size_t operator()(const ChessBoardType& b) const noexcept {
-    return std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char*>(&b), sizeof b));
-  }
-};
-
 // A repertoire position with the way the walk reached it.
 struct Node {
   ChessBoardType Board;

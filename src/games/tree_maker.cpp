@@ -31,13 +31,6 @@ constexpr std::int64_t kRowsPerCommit = 100000;
 constexpr std::int64_t kGamesPerReport = 256;
 constexpr std::int64_t kRowsPerReport = 8192;
 
-struct BoardHash {
-  std::size_t operator()(const ChessBoardType& b) const noexcept {
-    return std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char*>(&b), sizeof b));
-  }
-};
-
 // How often a move was played from (or into) a position, counted once per game.
 template <class T>
 struct Tallied {

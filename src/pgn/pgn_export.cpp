@@ -221,12 +221,6 @@ void TPGNLineBuilder::Flush() {
   fBufferWidth = 0;
 }
 
-std::size_t TBookToPGNExporter::BoardHash::operator()(const ChessBoardType& b) const {
-  const auto bytes = BoardToBytes(b);
-  return std::hash<std::string_view>()(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
 TBookToPGNExporter::TBookToPGNExporter(TBook45& book, Prompts& prompts, Progress& progress)
     : fBook(book), fPrompts(prompts), fProgress(progress) {}
 

@@ -69,9 +69,6 @@ class TBookToPGNExporter {
     std::vector<std::string> comments;
     bool damaged = false;  // its record could not be read: written as a leaf
   };
-  struct BoardHash {
-    std::size_t operator()(const ChessBoardType& b) const;
-  };
 
   void WriteHeader(const ChessBoardType& startingBoard, const TPGNExportOptions& options);
   void LoadNode(Node& node);
