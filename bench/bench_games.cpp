@@ -5,26 +5,15 @@
 // index, so they match anything from a few games to most of them. Prints one
 // line per move order (median processor and wall time of the runs) and the
 // slowest median processor time, in milliseconds.
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench_cpu.h"
 #include "games/game_index.h"
 #include "games/index_keys.h"
-
-namespace {
-// Processor time of this process, in milliseconds: what the other work of a
-// shared machine disturbs least.
-double CpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace tav::games;
@@ -54,9 +43,9 @@ int main(int argc, char** argv) {
       std::size_t found = 0;
       for (int r = 0; r < runs; ++r) {
         const auto start = Clock::now();
-        const double cpuStart = CpuMs();
+        const double cpuStart = tav::bench::CpuMs();
         found = index.GetGamesByKey(kGameSearchByMoveOrder, range.Start, range.End).size();
-        cpu.push_back(CpuMs() - cpuStart);
+        cpu.push_back(tav::bench::CpuMs() - cpuStart);
         wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
       }
       std::sort(wall.begin(), wall.end());

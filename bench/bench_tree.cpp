@@ -6,25 +6,16 @@
 // make 30, the moves after them. Prints the first lookup (a cold page cache
 // of SQLite's) and the median of the runs, in milliseconds of processor
 // and wall time.
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "bench_cpu.h"
 #include "bench_prompts.h"
 #include "core/parser.h"
 #include "games/tree_book.h"
-
-namespace {
-double CpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace tav;
@@ -57,14 +48,14 @@ int main(int argc, char** argv) {
   std::int64_t games = 0;
   for (int r = 0; r < runs; ++r) {
     const auto start = Clock::now();
-    const double cpuStart = CpuMs();
+    const double cpuStart = bench::CpuMs();
     games = 0;
     for (const ChessBoardType& b : boards) {
       TTreeResults results;
       tree.GetZovuVedadiResults(b, results);
       games += results.Games();
     }
-    cpu.push_back(CpuMs() - cpuStart);
+    cpu.push_back(bench::CpuMs() - cpuStart);
     wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
   std::printf("POSITIONS %zu GAMES %lld\n", boards.size(), static_cast<long long>(games));

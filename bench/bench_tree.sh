@@ -27,20 +27,8 @@ cli="$build/src/cli/tavolin-cli"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if ! command -v pgn-extract >/dev/null && [ ! -x /usr/games/pgn-extract ]; then
-  echo "pgn-extract not found: no peer figure"
-  exit 1
-fi
-peer=$(command -v pgn-extract || echo /usr/games/pgn-extract)
-eco=/usr/share/pgn-extract/eco.pgn
-
-corpus="$work/corpus.pgn"
-"$build/src/pgn/pgn_corpus" --games "$games" --seed "$seed" --out "$corpus"
-if [ -f "$eco" ]; then
-  printf '\n' >>"$corpus"
-  cat "$eco" >>"$corpus"
-fi
-echo "corpus: $games generated games (seed $seed) + ${eco}: $(du -h "$corpus" | cut -f1)"
+find_pgn_extract
+make_corpus "$build" "$games" "$seed"
 
 best_of "" "$peer" -s -o /dev/null "$corpus"
 pe_wall=$best_wall; pe_cpu=$best_cpu

@@ -1,4 +1,4 @@
-# Timing helpers of the benchmark scripts (sourced, not run). The caller sets
+# Timing and corpus helpers of the benchmark scripts (sourced, not run). The caller sets
 # `work` (a scratch folder) and `runs` (runs per best_of).
 
 # Runs a command; sets wall and cpu (seconds) of the run. Its output is kept
@@ -32,4 +32,28 @@ best_of() {
       cp "$work/out.txt" "$work/best_out.txt"
     fi
   done
+}
+
+# Sets `peer` to pgn-extract, the peer of the PGN benchmarks; ends the
+# script when it is not installed.
+find_pgn_extract() {
+  if ! command -v pgn-extract >/dev/null && [ ! -x /usr/games/pgn-extract ]; then
+    echo "pgn-extract not found: no peer figure"
+    exit 1
+  fi
+  peer=$(command -v pgn-extract || echo /usr/games/pgn-extract)
+}
+
+# The corpus of the PGN benchmarks: `games` games of our seeded generator
+# (in $work/generated.pgn) followed by pgn-extract's eco.pgn, in $work/corpus.pgn.
+make_corpus() {
+  local build=$1 games=$2 seed=$3 eco=/usr/share/pgn-extract/eco.pgn
+  corpus="$work/corpus.pgn"
+  "$build/src/pgn/pgn_corpus" --games "$games" --seed "$seed" --out "$work/generated.pgn"
+  cp "$work/generated.pgn" "$corpus"
+  if [ -f "$eco" ]; then
+    printf '\n' >>"$corpus"
+    cat "$eco" >>"$corpus"
+  fi
+  echo "corpus: $games generated games (seed $seed) + ${eco}: $(du -h "$corpus" | cut -f1)"
 }

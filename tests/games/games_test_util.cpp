@@ -63,6 +63,18 @@ bool RunInChild(const std::function<bool()>& step) {
 
 }  // namespace
 
+std::vector<ChessMoveType> MovesOf(const std::vector<std::string>& sans) {
+  TChessParser parser;
+  std::vector<ChessMoveType> moves;
+  for (const std::string& san : sans) {
+    parser.SetNotation(san);
+    EXPECT_TRUE(parser.NotationIsLegal()) << san;
+    moves.push_back(parser.GetChessMove());
+    parser.MakeMoveNotation();
+  }
+  return moves;
+}
+
 bool RunAsOrdinaryUser(const std::function<bool()>& step) {
   if (::geteuid() != 0) return step();
   return RunInChild([&step] {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/board.h"
 #include "core/interfaces.h"
 #include "games/index_maker.h"
 #include "support.h"
@@ -41,6 +42,10 @@ class CountingProgress : public Progress {
   int reports = 0;
   int stopAfterReports = 0;  // 0: never
 };
+
+// The moves (standard notation) from the initial position; an illegal one
+// fails the test.
+std::vector<ChessMoveType> MovesOf(const std::vector<std::string>& sans);
 
 // Indexes a PGN file with the cache folder `cache` (the folder's own
 // "cache" when empty); fails the test unless an index was made.

@@ -182,18 +182,6 @@ TEST_F(GameSearchOracle, MoveOrderSearchesFindWhatPgnExtractsMoveFilterFinds) {
     }
   }
   ASSERT_EQ(orders.size(), 4u);
-  const auto encoded = [](const std::vector<std::string>& sans) {
-    TChessParser parser;
-    parser.SetBoard(InitialBoard());
-    std::vector<ChessMoveType> moves;
-    for (const std::string& san : sans) {
-      parser.SetNotation(san);
-      EXPECT_TRUE(parser.NotationIsLegal()) << san;
-      moves.push_back(parser.GetChessMove());
-      parser.MakeMoveNotation();
-    }
-    return moves;
-  };
   const auto peer = [&](const std::vector<std::string>& sans) {
     std::string line;
     for (const std::string& san : sans) line += san + " ";
@@ -204,7 +192,7 @@ TEST_F(GameSearchOracle, MoveOrderSearchesFindWhatPgnExtractsMoveFilterFinds) {
   for (const auto& order : orders) {
     SCOPED_TRACE(order.size());
     TSearchForm form;
-    form.SetMoveOrder(encoded(order));
+    form.SetMoveOrder(MovesOf(order));
     const SearchRun run = Search(dir, {pgn}, form);
     const std::multiset<int> expected = peer(order);
     EXPECT_FALSE(expected.empty());
@@ -213,8 +201,8 @@ TEST_F(GameSearchOracle, MoveOrderSearchesFindWhatPgnExtractsMoveFilterFinds) {
   // Two move orders at once: a game that follows both is found twice.
   TSearchForm form;
   form.MoveOrderSearch = true;
-  form.EncodedMoveOrders = {EncodeMoveOrder(encoded(orders[0])),
-                            EncodeMoveOrder(encoded(orders[1]))};
+  form.EncodedMoveOrders = {EncodeMoveOrder(MovesOf(orders[0])),
+                            EncodeMoveOrder(MovesOf(orders[1]))};
   const SearchRun run = Search(dir, {pgn}, form);
   EXPECT_EQ(GameIds(run.output), Union(peer(orders[0]), peer(orders[1])));
 }

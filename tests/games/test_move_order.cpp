@@ -22,18 +22,6 @@ std::string Games(const std::vector<std::string>& movetexts) {
   return pgn;
 }
 
-std::vector<ChessMoveType> Line(const std::vector<std::string>& sans) {
-  TChessParser parser;
-  std::vector<ChessMoveType> moves;
-  for (const std::string& san : sans) {
-    parser.SetNotation(san);
-    EXPECT_TRUE(parser.NotationIsLegal()) << san;
-    moves.push_back(parser.GetChessMove());
-    parser.MakeMoveNotation();
-  }
-  return moves;
-}
-
 TMoveOrderLine LineOf(const std::vector<std::string>& sans) {
   TMoveOrderLine line;
   TChessParser parser;
@@ -323,7 +311,7 @@ TEST_F(MoveOrderWindow, WithoutATreeTheOptionsAreOffAndOkGivesTheLinesOwnMoveOrd
   EXPECT_EQ(controller.Accept(false, progress).Encoded, (std::vector<std::string>{""}));
   EXPECT_EQ(controller.Result().Literal, (std::vector<std::string>{""}));
   EXPECT_TRUE(controller.Accept(true, progress).Encoded.empty());
-  const std::vector<ChessMoveType> line = Line({"e4", "c5", "Nf3"});
+  const std::vector<ChessMoveType> line = MovesOf({"e4", "c5", "Nf3"});
   controller.Begin(kSortTreeByNumberOfGames, &line);
   const TMoveOrders& one = controller.Accept(false, progress);
   EXPECT_EQ(one.Encoded, (std::vector<std::string>{">RnZ6I"}));
@@ -383,7 +371,7 @@ TEST_F(MoveOrderWindow, ADamagedTreesCandidatesAreReported) {
 }
 
 TEST_F(MoveOrderWindow, PlayingTakingBackAndTheGridNeverTouchTheSavedLine) {
-  const std::vector<ChessMoveType> ebookLine = Line({"d4", "Nf6", "c4", "e6"});
+  const std::vector<ChessMoveType> ebookLine = MovesOf({"d4", "Nf6", "c4", "e6"});
   controller.Begin(kSortTreeByNumberOfGames, &ebookLine);
   EXPECT_EQ(controller.Line(), LineOf({"d4", "Nf6", "c4", "e6"}));
   const std::vector<TMoveOrderGridRow> grid = controller.Grid();
@@ -412,7 +400,7 @@ TEST_F(MoveOrderWindow, PlayingTakingBackAndTheGridNeverTouchTheSavedLine) {
 TEST_F(MoveOrderWindow, CancelRestoresTheLineAsItWasUnMovesIncluded) {
   const fs::path tree = ManyOrdersTree(dir);
   OpenTree(tree);
-  const std::vector<ChessMoveType> first = Line({"Nf3", "Nf6", "c4"});
+  const std::vector<ChessMoveType> first = MovesOf({"Nf3", "Nf6", "c4"});
   controller.Begin(kSortTreeByNumberOfGames, &first);
   controller.Accept(false, progress);  // OK keeps the line played
   const TMoveOrderLine kept = controller.Line();
@@ -420,7 +408,7 @@ TEST_F(MoveOrderWindow, CancelRestoresTheLineAsItWasUnMovesIncluded) {
 
   // Shown again from an ebook window's line, played on, walked, stopped, then cancelled.
   const std::vector<ChessMoveType> ebookLine =
-      Line({"d4", "Nf6", "c4", "e6", "Nf3", "d5", "Nc3", "Be7"});
+      MovesOf({"d4", "Nf6", "c4", "e6", "Nf3", "d5", "Nc3", "Be7"});
   const std::vector<ChessMoveType> ebookCopy = ebookLine;
   controller.Begin(kSortTreeByNumberOfGames, &ebookLine);
   ASSERT_TRUE(controller.Back());
@@ -442,7 +430,7 @@ TEST_F(MoveOrderWindow, CancelRestoresTheLineAsItWasUnMovesIncluded) {
 TEST_F(MoveOrderWindow, FiveHundredPliesAreTheMost) {
   std::vector<std::string> sans;
   for (int i = 0; i < 125; ++i) sans.insert(sans.end(), {"Nf3", "Nf6", "Ng1", "Ng8"});
-  const std::vector<ChessMoveType> line = Line(sans);
+  const std::vector<ChessMoveType> line = MovesOf(sans);
   controller.Begin(kSortTreeByNumberOfGames, &line);
   EXPECT_EQ(controller.Line().Plies(), 500);
   prompts.Expect("message", "No more moves can be played.");
@@ -451,7 +439,7 @@ TEST_F(MoveOrderWindow, FiveHundredPliesAreTheMost) {
 }
 
 TEST_F(MoveOrderWindow, AnIllegalMoveInTheEbookLineIsAnInternalError) {
-  std::vector<ChessMoveType> line = Line({"e4"});
+  std::vector<ChessMoveType> line = MovesOf({"e4"});
   line.push_back({14, 34, 0, 1});
   EXPECT_THROW(controller.Begin(kSortTreeByNumberOfGames, &line), EAssertionFailed);
 }
