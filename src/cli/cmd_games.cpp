@@ -1,4 +1,4 @@
-// Commands of the games library: index, search.
+// Commands of the games library: index, search, mktree, gaps.
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -9,14 +9,20 @@
 #include "cli/arguments.h"
 #include "cli/command.h"
 #include "cli/console.h"
+#include "core/fen.h"
 #include "core/interfaces.h"
+#include "core/notation.h"
 #include "core/parser.h"
 #include "core/utils.h"
 #include "games/game_search.h"
+#include "games/gap_report.h"
 #include "games/index_files.h"
 #include "games/index_keys.h"
 #include "games/index_maker.h"
 #include "games/search_form.h"
+#include "games/tree_book.h"
+#include "games/tree_maker.h"
+#include "store/book45.h"
 
 namespace tav::cli {
 namespace {
@@ -215,6 +221,138 @@ int RunSearch(Invocation& call) {
   return failed ? 1 : 0;
 }
 
+int RunMakeTree(Invocation& call) {
+  call.ExpectArguments(2, SIZE_MAX, "a tree file and one or more PGN files");
+  TTreeMakerOptions options;
+  if (call.Has("--plies"))
+    options.Plies = ReadNumber(call.Value("--plies"), "--plies", 1, kMaxPlies);
+  if (call.Has("--min-games")) {
+    options.MinGames = ReadNumber(call.Value("--min-games"), "--min-games", 1, 1'000'000'000);
+  }
+  std::vector<fs::path> pgns;
+  for (std::size_t i = 1; i < call.args.size(); ++i) {
+    CheckPGNFile(call.args[i]);
+    pgns.emplace_back(call.args[i]);
+  }
+  TerminalProgress progress(call.console, "mktree", "");
+  SteadyClock clock;
+  TTreeMaker maker(call.console, progress, clock, options);
+  const TTreeSummary s = maker.Make(call.args[0], pgns);
+  if (s.Made || s.Stopped) progress.Finish();
+  if (s.Stopped) {
+    if (!call.Quiet()) std::cout << "The tree was stopped; nothing was written.\n";
+    return 1;
+  }
+  if (!s.Made) return 1;
+  if (call.Json()) {
+    call.WriteJson({{"tree_file", s.TreeFile.string()},
+                    {"positions", s.PositionsWritten},
+                    {"games_read", s.GamesRead},
+                    {"games_counted", s.GamesCounted},
+                    {"games_without_result", s.GamesWithoutResult},
+                    {"games_not_from_start", s.GamesNotFromStart},
+                    {"seconds", double(s.ElapsedMs / 100) / 10}});
+  } else if (!call.Quiet()) {
+    std::cout << "Made " << s.TreeFile.string() << "\n"
+              << "Positions:     " << ThousandsSeparated(s.PositionsWritten) << "\n"
+              << "Games counted: " << ThousandsSeparated(s.GamesCounted) << " of "
+              << ThousandsSeparated(s.GamesRead) << "\n";
+    if (s.GamesWithoutResult > 0) {
+      std::cout << "Skipped:       " << ThousandsSeparated(s.GamesWithoutResult)
+                << " without a result\n";
+    }
+    if (s.GamesNotFromStart > 0) {
+      std::cout << "Skipped:       " << ThousandsSeparated(s.GamesNotFromStart)
+                << " not from the initial position\n";
+    }
+    std::cout << "Seconds:       " << s.ElapsedMs / 1000 << "." << (s.ElapsedMs % 1000) / 100
+              << "\n";
+  }
+  return 0;
+}
+
+int RunGaps(Invocation& call) {
+  call.ExpectArguments(1, 1, "one ebook");
+  if (!call.Has("--tree")) throw UsageError("needs --tree <file.GMT>");
+  if (!call.Has("--side")) throw UsageError("needs --side white or --side black");
+  TGapOptions options;
+  options.UserPlaysWhite = call.Value("--side") == "white";
+  if (call.Has("--min-percent")) {
+    options.MinPercent = ReadNumber(call.Value("--min-percent"), "--min-percent", 1, 100);
+    // A share alone is the threshold.
+    options.MinGames = 1;
+  }
+  if (call.Has("--min-games")) {
+    options.MinGames = ReadNumber(call.Value("--min-games"), "--min-games", 1, 1'000'000'000);
+  }
+  if (call.Has("--limit")) {
+    options.Limit = std::size_t(ReadNumber(call.Value("--limit"), "--limit", 1, 1'000'000'000));
+  }
+  TBook45 book(call.console);
+  OpenEbook(book, call.args[0], true);
+  TTreeBook01 tree(call.console);
+  tree.OpenDatabase(call.Value("--tree"));
+  StopOnInterrupt progress;
+  const TGapReport report = FindRepertoireGaps(book, tree, options, progress);
+  const auto share = [](const TRepertoireGap& g) {
+    return g.PositionGames > 0 ? std::min<std::int64_t>(g.Games * 100 / g.PositionGames, 100) : 0;
+  };
+  if (call.Json()) {
+    json gaps = json::array();
+    for (const TRepertoireGap& g : report.Gaps) {
+      json moves = json::array();
+      for (const ChessMoveType& m : g.Path) moves.push_back(CoordinateMove(m));
+      gaps.push_back({{"line", g.LineText()},
+                      {"moves", std::move(moves)},
+                      {"fen", GetEPDString(g.Position)},
+                      {"reply", g.ReplyNotation},
+                      {"reply_in_ebook", g.ReplyIsCandidate},
+                      {"games", g.Games},
+                      {"position_games", g.PositionGames},
+                      {"share_percent", share(g)},
+                      {"white_wins", g.Results.WhiteWins},
+                      {"draws", g.Results.Draws},
+                      {"black_wins", g.Results.BlackWins},
+                      {"latest_year", g.Results.LatestYear}});
+    }
+    call.WriteJson({{"side", options.UserPlaysWhite ? "white" : "black"},
+                    {"min_games", options.MinGames},
+                    {"min_percent", options.MinPercent},
+                    {"gaps", std::move(gaps)},
+                    {"gaps_found", report.GapsFound},
+                    {"positions_visited", report.PositionsVisited},
+                    {"damaged_positions", report.DamagedPositions},
+                    {"stopped", report.Stopped}});
+    return report.Stopped ? 1 : 0;
+  }
+  std::cout << "Gaps in the " << (options.UserPlaysWhite ? "White" : "Black")
+            << " repertoire: replies played in at least " << ThousandsSeparated(options.MinGames)
+            << (options.MinGames == 1 ? " game" : " games");
+  if (options.MinPercent > 0) std::cout << " and " << options.MinPercent << "% of the games";
+  std::cout << " that the ebook does not answer\n"
+            << "  games  share  line\n";
+  const auto right = [](const std::string& text, std::size_t width) {
+    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+  };
+  for (const TRepertoireGap& g : report.Gaps) {
+    std::cout << right(ThousandsSeparated(g.Games), 7) << "  "
+              << right(std::to_string(share(g)) + "%", 5) << "  " << g.LineText()
+              << (g.ReplyIsCandidate ? "  (in the ebook, no answer after it)" : "") << "\n";
+  }
+  std::cout << ThousandsSeparated(report.GapsFound) << (report.GapsFound == 1 ? " gap" : " gaps");
+  if (report.Gaps.size() < std::size_t(report.GapsFound)) {
+    std::cout << " (the " << report.Gaps.size() << " most played shown)";
+  }
+  std::cout << " in " << ThousandsSeparated(report.PositionsVisited)
+            << " positions of the repertoire\n";
+  if (report.DamagedPositions > 0) {
+    std::cout << ThousandsSeparated(report.DamagedPositions)
+              << " damaged records of the ebook were skipped.\n";
+  }
+  if (report.Stopped) std::cout << "The search was stopped: the gaps found so far are listed.\n";
+  return report.Stopped ? 1 : 0;
+}
+
 const Registrar kIndex{
     {.name = "index",
      .usage = "<file.pgn>",
@@ -247,6 +385,48 @@ const Registrar kSearch{
              "white_wins, draws, black_wins, unknown_results, list_full, more_matched, pgn_file "
              "(null without --pgn), games_in_pgn_file, damaged_games, interrupted, skipped_files}",
      .run = RunSearch}};
+const Registrar kMakeTree{
+    {.name = "mktree",
+     .usage = "<out.GMT> <file.pgn...> [options]",
+     .summary = "makes a game tree of the positions of PGN games: results, latest year and the "
+                "moves played from and into each; written only when complete",
+     .options = {{.name = "--plies",
+                  .value = "N",
+                  .help = "positions up to N plies into each "
+                          "game (40)"},
+                 {.name = "--min-games",
+                  .value = "K",
+                  .help = "leaves out positions reached by fewer than K games (1)"}},
+     .example = "tavolin-cli mktree masters.GMT a.pgn b.pgn --plies 40 --min-games 2",
+     .json = "one object {tree_file, positions, games_read, games_counted, "
+             "games_without_result, games_not_from_start, seconds}",
+     .progress = true,
+     .run = RunMakeTree}};
+const Registrar kGaps{
+    {.name = "gaps",
+     .usage = "<ebook.4MD> --tree <file.GMT> --side white|black [options]",
+     .summary = "lists the opponent's replies in the ebook's repertoire that the tree shows "
+                "played often and the ebook does not answer, most played first, with the moves "
+                "to each",
+     .options = {{.name = "--tree", .value = "<file.GMT>", .help = "the game tree"},
+                 {.name = "--side",
+                  .value = "white|black",
+                  .help = "the side the ebook's repertoire is for",
+                  .choices = {"white", "black"}},
+                 {.name = "--min-games",
+                  .value = "K",
+                  .help = "replies played in at least K games (10; 1 with --min-percent)"},
+                 {.name = "--min-percent",
+                  .value = "P",
+                  .help = "and in at least P% of the games of the position"},
+                 {.name = "--limit", .value = "N", .help = "the N most played gaps only"}},
+     .example = "tavolin-cli gaps white.4MD --tree masters.GMT --side white --min-games 10 "
+                "--limit 20",
+     .json = "one object {side, min_games, min_percent, gaps: [{line, moves, fen, reply, "
+             "reply_in_ebook, games, position_games, share_percent, white_wins, draws, "
+             "black_wins, latest_year}], gaps_found, positions_visited, damaged_positions, "
+             "stopped}",
+     .run = RunGaps}};
 
 }  // namespace
 }  // namespace tav::cli

@@ -1,6 +1,7 @@
 // tavolin-cli mktree and gaps from end to end: a tree made from PGN games,
 // an ebook made with "ebook add", and the gaps between them.
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "support.h"
 
@@ -30,6 +31,7 @@ TEST(CliTree, MktreeMakesATreeThatGapsReadsAgainstAnEbook) {
   const std::string tree = (dir / "masters.GMT").string();
   const RunResult made = RunProgram({Cli(), "mktree", tree, pgn, "--plies", "3"});
   ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_NE(made.err.find("mktree: "), std::string::npos) << made.err;
   EXPECT_EQ(made.out.substr(0, made.out.find("Seconds:")),
             "Made " + tree +
                 "\nPositions:     8\nGames counted: 29 of 31\nSkipped:       2 without a "
@@ -54,6 +56,22 @@ TEST(CliTree, MktreeMakesATreeThatGapsReadsAgainstAnEbook) {
   ASSERT_EQ(share.status, 0) << share.err;
   EXPECT_NE(share.out.find("at least 1 game and 25% of the games"), std::string::npos);
   EXPECT_NE(share.out.find("1 gap in 5 positions"), std::string::npos) << share.out;
+
+  const RunResult document = RunProgram(
+      {Cli(), "gaps", ebook, "--tree", tree, "--side", "white", "--min-games", "5", "--json"});
+  ASSERT_EQ(document.status, 0) << document.err;
+  const nlohmann::json j = nlohmann::json::parse(document.out);
+  EXPECT_EQ(j["gaps_found"], 2);
+  EXPECT_EQ(j["positions_visited"], 5);
+  ASSERT_EQ(j["gaps"].size(), 2u);
+  EXPECT_EQ(j["gaps"][0]["line"], "1.e4 e5");
+  EXPECT_EQ(j["gaps"][0]["moves"], nlohmann::json::array({"e2e4"}));
+  EXPECT_EQ(j["gaps"][0]["reply"], "e5");
+  EXPECT_EQ(j["gaps"][0]["reply_in_ebook"], true);
+  EXPECT_EQ(j["gaps"][0]["games"], 8);
+  EXPECT_EQ(j["gaps"][0]["black_wins"], 8);
+  EXPECT_EQ(j["gaps"][0]["latest_year"], 2015);
+  EXPECT_EQ(j["gaps"][1]["fen"], "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -");
 }
 
 TEST(CliTree, BadInputIsStatusTwoAndAFileThatIsNoTreeIsRefused) {

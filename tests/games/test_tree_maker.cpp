@@ -105,12 +105,6 @@ Facts OracleFacts(const std::string& pgnExtract, const fs::path& pgn, int plies)
   return facts;
 }
 
-std::string Coordinates(const ChessMoveType& m) {
-  std::string text = SquareName(m.FromSquare) + SquareName(m.ToSquare);
-  if (m.PromotionPiece != 0) text += "?pnbrqk"[WhiteCodeOf(m.PromotionPiece)];
-  return text;
-}
-
 // The same facts read from the tree file through the reader.
 Facts TreeFacts(const fs::path& treeFile) {
   Facts facts;
@@ -128,7 +122,7 @@ Facts TreeFacts(const fs::path& treeFile) {
     f.draws = row->Results.Draws;
     f.year = row->Results.LatestYear;
     for (int i = 0; i < row->NumberOfCandidates; ++i) {
-      f.moves.insert(Coordinates(row->CandidateArray[i].Move));
+      f.moves.insert(CoordinateMove(row->CandidateArray[i].Move));
     }
     for (int i = 0; i < row->NumberOfUnCandidates; ++i) {
       const TUnMove& u = row->UnCandidateArray[i];
@@ -210,7 +204,7 @@ TEST(TreeMaker, AGameMinimumKeepsOnlyPositionsAndMovesWithThatManyGames) {
     EXPECT_EQ(row.Results.Games(), all.white + all.black + all.draws);
     std::set<std::string> kept;
     for (int i = 0; i < row.NumberOfCandidates; ++i) {
-      kept.insert(Coordinates(row.CandidateArray[i].Move));
+      kept.insert(CoordinateMove(row.CandidateArray[i].Move));
     }
     TChessParser parser;
     for (const std::string& m : all.moves) {
@@ -271,7 +265,7 @@ TEST(TreeMaker, CountsEachGameOncePerPositionAndListsTheMostPlayedMovesFirst) {
   EXPECT_EQ(start.Results, (TTreeResults{2, 1, 1, 2011}));
   std::vector<std::string> moves;
   for (int i = 0; i < start.NumberOfCandidates; ++i) {
-    moves.push_back(Coordinates(start.CandidateArray[i].Move));
+    moves.push_back(CoordinateMove(start.CandidateArray[i].Move));
   }
   // e4 twice (one game played it after the knights went back), then Nf3 and
   // d4 once each, in square order (g1 before d2); the variation 3. d4 is not
@@ -287,8 +281,8 @@ TEST(TreeMaker, CountsEachGameOncePerPositionAndListsTheMostPlayedMovesFirst) {
   TTreePosition e4;
   ASSERT_TRUE(reader.FillInEverything(After({"e4"}), e4));
   ASSERT_EQ(e4.NumberOfCandidates, 2);
-  EXPECT_EQ(Coordinates(e4.CandidateArray[0].Move), "c7c5");  // two games
-  EXPECT_EQ(Coordinates(e4.CandidateArray[1].Move), "e7e5");
+  EXPECT_EQ(CoordinateMove(e4.CandidateArray[0].Move), "c7c5");  // two games
+  EXPECT_EQ(CoordinateMove(e4.CandidateArray[1].Move), "e7e5");
 }
 
 TEST(TreeMaker, StopLeavesNothingUnderTheTreesNameAndAnOlderTreeAsItWas) {
