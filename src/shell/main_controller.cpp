@@ -98,6 +98,7 @@ void TMainController::Create() {
              "Home folder could not be created. \r" + settings.string(), kUnit);
   LoadPreferences(fPreferences, fFolders, fPrompts);
   OpenKeyline();
+  OpenGameTree();
   fStartupTasksNeedDone = true;
   fChessEngine = std::make_unique<TChessEngineController>(fPrompts, fClock);
   CheckDataFolders();
@@ -125,6 +126,17 @@ void TMainController::OpenKeyline() {
   } catch (const std::exception&) {
     fPrompts.Message("There was a problem loading the Keyline descriptions from \r" + path);
   }
+}
+
+void TMainController::OpenGameTree() {
+  if (!fGameTree) fGameTree = std::make_unique<games::TProgramGameTree>(fPrompts);
+  const std::string& path = fPreferences.ZovuVedadiTreeFileName;
+  games::TTreeBook01* open = fGameTree->Tree();
+  if (open && open->FileName() == path) return;
+  fGameTree->Close();
+  // No tree ships with the program: a tree that is not there is no error.
+  std::error_code ec;
+  if (!path.empty() && fs::exists(path, ec)) fGameTree->Open(path);
 }
 
 void TMainController::CheckDataFolders() {
@@ -238,6 +250,7 @@ void TMainController::Shutdown() {
   CloseEveryEbook();
   StopChessEngine();
   fKeyline.reset();
+  if (fGameTree) fGameTree->Close();
   guarded([&] { fChessEngine.reset(); });
 }
 
@@ -466,6 +479,7 @@ void TMainController::PreferencesChanged() {
     }
   }
   fView.ApplyPreferences();
+  if (fGameTree) OpenGameTree();
   if (!fChessEngine) return;
   const auto& p = fPreferences;
   fChessEngine->SetPieceLetters(

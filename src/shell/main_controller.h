@@ -13,6 +13,7 @@
 #include "engine_client/engine_controller.h"
 #include "games/game_files.h"
 #include "pgn/pgn_importer.h"
+#include "games/tree_book.h"
 #include "shell/folders.h"
 #include "shell/preferences.h"
 #include "store/book45.h"
@@ -161,6 +162,10 @@ class TMainController {
 
   // The opening reference ebook, or null when it could not be opened.
   TBook45* Keyline() { return fKeyline.get(); }
+  // The game tree the preference ZovuVedadiTreeFileName names (its own
+  // setting, apart from the opening reference); exists after Create, with
+  // no tree open when the file is missing or could not be opened.
+  games::TProgramGameTree& GameTree() { return *fGameTree; }
   // The engine client every window shares (gChessEngine); exists after Create.
   TChessEngineController* ChessEngine() { return fChessEngine.get(); }
   // The game files searches look through, kept in TAVgames.INI.
@@ -177,6 +182,7 @@ class TMainController {
  private:
   void SwitchOnDebugging();
   void OpenKeyline();
+  void OpenGameTree();
   void CheckDataFolders();
   void ReopenSession();
   void LoadGameFiles();
@@ -200,6 +206,7 @@ class TMainController {
   std::vector<TOpenEbook*> fEbookWindowsList;
   TOpenEbook* fFocusedEbookWindow = nullptr;
   std::unique_ptr<TBook45> fKeyline;
+  std::unique_ptr<games::TProgramGameTree> fGameTree;
   SteadyClock fClock;
   std::unique_ptr<TChessEngineController> fChessEngine;
   std::string fEngineLogFile;

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "legacy/legacy_conversion.h"
 #include "legacy_set.h"
+#include "games/tree_writer.h"
 #include "shell/hand_over.h"
 #include "shell/ini_file.h"
 #include "shell/main_controller.h"
@@ -556,6 +557,46 @@ TEST_F(TShellTest, TheEngineNamedInThePreferencesRunsAndStopsWithTheProgram) {
   EXPECT_NE(kill(second, 0), 0);
   EXPECT_NE(ReadFile(preferences->TemporaryFolder + "UCI engine log file.TXT").find("uciok"),
             std::string::npos);
+}
+
+// The game tree is its own setting: a tree named there opens at start-up and
+// when the preferences change; a missing one is no error (none ships), a
+// file that is no tree is reported, and the opening reference stays.
+TEST_F(TShellTest, TheGameTreeNamedInThePreferencesIsOpenedApartFromTheOpeningReference) {
+  FirstStart();
+  EXPECT_EQ(controller->GameTree().Tree(), nullptr);  // the default tree is not there
+  const std::string tree = Data() + "Game Trees/masters.GMT";
+  {
+    games::TTreeWriter writer;
+    writer.CreateDatabase(tree);
+    writer.UpdateEverything(InitialBoard(), nullptr, 0, nullptr, 0, {3, 2, 1, 2011});
+    writer.Finish();
+  }
+  preferences->ZovuVedadiTreeFileName = tree;
+  controller->Shutdown();
+  TMainController& c = Start();
+  ASSERT_NE(c.GameTree().Tree(), nullptr);
+  games::TTreeResults r;
+  EXPECT_TRUE(c.GameTree().Tree()->GetZovuVedadiResults(InitialBoard(), r));
+  EXPECT_EQ(r.Games(), 6);
+  ASSERT_NE(c.Keyline(), nullptr);
+  EXPECT_NE(preferences->KeylineFileName, tree);
+
+  const std::string notes = Data() + "Game Trees/notes.GMT";
+  WriteFile(notes, "not a tree");
+  preferences->ZovuVedadiTreeFileName = notes;
+  prompts.Expect("message",
+                 "The file is not a ZovuVedadi tree that this program can read (it is not a "
+                 "database):\r" +
+                     notes);
+  c.PreferencesChanged();
+  EXPECT_EQ(c.GameTree().Tree(), nullptr);
+  preferences->ZovuVedadiTreeFileName = tree;
+  c.PreferencesChanged();
+  EXPECT_NE(c.GameTree().Tree(), nullptr);
+  c.Shutdown();
+  EXPECT_EQ(c.GameTree().Tree(), nullptr);
+  EXPECT_TRUE(prompts.Done());
 }
 
 }  // namespace

@@ -69,6 +69,17 @@ class TEbookWindowLink : public TOpenEbook, public TEbookWindowHost {
   TChessEngineController* ChessEngine() override { return fMain.ChessEngine(); }
   bool StartChessEngine() override { return fMain.StartChessEngine(); }
   void StopChessEngine() override { fMain.StopChessEngine(); }
+  bool GameTreeIsOpen() override { return fMain.GameTree().Tree() != nullptr; }
+  std::optional<TGameTreeResults> GameTreeResults(const ChessBoardType& board) override {
+    games::TTreeBook01* tree = fMain.GameTree().Tree();
+    games::TTreeResults r;
+    try {
+      if (!tree || !tree->GetZovuVedadiResults(board, r)) return std::nullopt;
+    } catch (const EDatabaseProblem&) {
+      return std::nullopt;  // the tree has shown what failed
+    }
+    return TGameTreeResults{r.WhiteWins, r.Draws, r.BlackWins, r.LatestYear};
+  }
   void MakeMeTheFocusedEbookWindow(TEbookWindow*) override {
     fMain.MakeMeTheFocusedEbookWindow(this);
   }
