@@ -11,6 +11,7 @@
 // user's for that position, whether the reply is a candidate there or the
 // position is reached in the ebook by another move order. Each gap position
 // is listed once, under the shortest path to it.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +48,10 @@ struct TRepertoireGap {
 
   // "1.e4 c5 2.Nf3 d6 3.d4 cxd4 4.Nxd4 Nf6 5.Nc3 g6": the path and the reply.
   std::string LineText() const;
+  // The reply's share of the games of the repertoire position, 0..100.
+  std::int64_t SharePercent() const {
+    return PositionGames > 0 ? std::min<std::int64_t>(Games * 100 / PositionGames, 100) : 0;
+  }
 };
 
 struct TGapReport {

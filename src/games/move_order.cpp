@@ -105,12 +105,15 @@ std::string TMoveOrders::BoundsText() const {
   return text;
 }
 
+int WalkMaxPlies(const TMoveOrderBounds& bounds, int plies) {
+  return std::clamp(bounds.MaxPlies > 0 ? bounds.MaxPlies : plies + kExtraPlies, 1, kMaxPlies - 1);
+}
+
 TMoveOrders FindAllMoveOrders(TTreeBook01& tree, const TMoveOrderLine& line,
                               const TMoveOrderBounds& bounds, Progress& progress, Clock& clock) {
   TMoveOrders out;
   const int plies = line.Plies();
-  out.MaxPlies =
-      std::clamp(bounds.MaxPlies > 0 ? bounds.MaxPlies : plies + kExtraPlies, 1, kMaxPlies - 1);
+  out.MaxPlies = WalkMaxPlies(bounds, plies);
   out.MaxMoveOrders = std::max(1, bounds.MaxMoveOrders);
   const ChessBoardType start = InitialBoard();
 

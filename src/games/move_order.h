@@ -66,6 +66,8 @@ struct TMoveOrderBounds {
   int MaxPlies = 0;  // longest move order; 0: the line's plies + 20 (at most 499)
   int MaxMoveOrders = 2000;
 };
+// The longest move order the walk follows from a line of this many plies.
+int WalkMaxPlies(const TMoveOrderBounds& bounds, int plies);
 
 struct TMoveOrders {
   std::vector<std::string> Encoded;
