@@ -294,9 +294,6 @@ int RunGaps(Invocation& call) {
   tree.OpenDatabase(call.Value("--tree"));
   StopOnInterrupt progress;
   const TGapReport report = FindRepertoireGaps(book, tree, options, progress);
-  const auto share = [](const TRepertoireGap& g) {
-    return g.PositionGames > 0 ? std::min<std::int64_t>(g.Games * 100 / g.PositionGames, 100) : 0;
-  };
   if (call.Json()) {
     json gaps = json::array();
     for (const TRepertoireGap& g : report.Gaps) {
@@ -309,7 +306,7 @@ int RunGaps(Invocation& call) {
                       {"reply_in_ebook", g.ReplyIsCandidate},
                       {"games", g.Games},
                       {"position_games", g.PositionGames},
-                      {"share_percent", share(g)},
+                      {"share_percent", g.SharePercent()},
                       {"white_wins", g.Results.WhiteWins},
                       {"draws", g.Results.Draws},
                       {"black_wins", g.Results.BlackWins},
@@ -336,7 +333,7 @@ int RunGaps(Invocation& call) {
   };
   for (const TRepertoireGap& g : report.Gaps) {
     std::cout << right(ThousandsSeparated(g.Games), 7) << "  "
-              << right(std::to_string(share(g)) + "%", 5) << "  " << g.LineText()
+              << right(std::to_string(g.SharePercent()) + "%", 5) << "  " << g.LineText()
               << (g.ReplyIsCandidate ? "  (in the ebook, no answer after it)" : "") << "\n";
   }
   std::cout << ThousandsSeparated(report.GapsFound) << (report.GapsFound == 1 ? " gap" : " gaps");

@@ -42,6 +42,7 @@ void TCandidateListModel::BuildRows(const TPositionInformation& record, bool whi
     row.ZovuVedadiWhiteWins = c.ZovuVedadiWhiteWins;
     row.ZovuVedadiDraws = c.ZovuVedadiDraws;
     row.ZovuVedadiBlackWins = c.ZovuVedadiBlackWins;
+    row.ZovuVedadiLatestYear = c.ZovuVedadiLatestYear;
     row.InLoadedGame = c.InLoadedGame;
     fRows.push_back(std::move(row));
   }

@@ -26,6 +26,7 @@ struct TCandidateRowData {
   int ZovuVedadiWhiteWins = -1;
   int ZovuVedadiDraws = -1;
   int ZovuVedadiBlackWins = -1;
+  int ZovuVedadiLatestYear = 0;
   bool InLoadedGame = false;
 };
 

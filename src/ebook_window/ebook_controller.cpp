@@ -1182,6 +1182,10 @@ void TEbookController::ReadBookmark() {
   } catch (const std::exception&) {
     fPrompts.Message("TEbookWindow.ReadBookmark had an error reading past moves.");
   }
+  FollowCandidates(moves);
+}
+
+void TEbookController::FollowCandidates(const std::vector<ChessMoveType>& moves) {
   for (const ChessMoveType& move : moves) {
     const TPositionInformation& p = fPositionInformation;
     if (p.NumberOfCandidates == 0) break;
@@ -1195,6 +1199,14 @@ void TEbookController::ReadBookmark() {
     if (!MakeMove(candidate.Notation, candidate.Move, TShowMove::kNot)) break;
     GetPositionInformation();
   }
+}
+
+void TEbookController::JumpToLine(const std::vector<ChessMoveType>& moves) {
+  UpdateTheBook();
+  SetStartingPosition(fStartingChessBoard);
+  FollowCandidates(moves);
+  RefreshDisplays();
+  RedrawDiagram();
 }
 
 void TEbookController::UpdateBookMark() {

@@ -141,6 +141,10 @@ class TEbookController {
   pgn::TPGNImportSummary ImportPGN(const pgn::TPGNImportRequest& request,
                                    const pgn::TPGNImportOptions& options, Progress& progress);
 
+  // Writes back, goes to the standard starting position and follows these
+  // moves as far as each is a candidate (a jump from a report on the games).
+  void JumpToLine(const std::vector<ChessMoveType>& moves);
+
   // ---- bookmark ----
   void ReadBookmark();
   void UpdateBookMark();
@@ -221,6 +225,8 @@ class TEbookController {
   void ShowOpeningDescription();
   void ChangeDiacriticOfLastMove(DiacriticType diacritic);
   void SetStartingPositionFromJump(const ChessBoardType& board);
+  // Plays the moves from the current position while each is a candidate.
+  void FollowCandidates(const std::vector<ChessMoveType>& moves);
   void JumpToBoardName(bool next);
   template <class F>
   void Guarded(const std::string& text, F&& step);

@@ -49,6 +49,7 @@ void TCandidateListBoxItem::Fill(const TCandidateRowData& row, const TPieceLette
   fZovuVedadiWhiteWins = row.ZovuVedadiWhiteWins;
   fZovuVedadiDraws = row.ZovuVedadiDraws;
   fZovuVedadiBlackWins = row.ZovuVedadiBlackWins;
+  fZovuVedadiLatestYear = row.ZovuVedadiLatestYear;
   fIsInLoadedGame = row.InLoadedGame;
   fFigurineText = QString::fromStdString(FigurineNotation(fMoveNotation, letters));
 }
@@ -80,6 +81,9 @@ TCandidateRowLayout TCandidateListBoxItem::Layout() const {
   const int buttonHeight = h < 24 ? Round(0.7 * h) : Round(0.4 * h);
   l.EditButton = QRectF(l.Variations.right() + 2 * m, Round((h - buttonHeight) / 2.0),
                         2.0 * buttonHeight, buttonHeight);
+  // The statistics come last, so rows with and without them line up.
+  if (RibbonVisible())
+    l.Statistics = QRectF(l.EditButton.right() + 2 * m, 0.05 * h, 3.6 * h, 0.9 * h);
   return l;
 }
 
@@ -99,6 +103,22 @@ QString TCandidateListBoxItem::VariationsText() const {
 
 bool TCandidateListBoxItem::RibbonVisible() const {
   return fZovuVedadiWhiteWins + fZovuVedadiDraws + fZovuVedadiBlackWins >= 1;
+}
+
+QString TCandidateListBoxItem::StatisticsCountsText() const {
+  if (!RibbonVisible()) return {};
+  return QString::fromStdString(ThousandsSeparated(fZovuVedadiWhiteWins) + " / " +
+                                ThousandsSeparated(fZovuVedadiDraws) + " / " +
+                                ThousandsSeparated(fZovuVedadiBlackWins));
+}
+
+QString TCandidateListBoxItem::StatisticsGamesText() const {
+  if (!RibbonVisible()) return {};
+  const std::int64_t games =
+      std::int64_t(fZovuVedadiWhiteWins) + fZovuVedadiDraws + fZovuVedadiBlackWins;
+  std::string text = ThousandsSeparated(games) + (games == 1 ? " game" : " games");
+  if (fZovuVedadiLatestYear > 0) text += ", " + std::to_string(fZovuVedadiLatestYear);
+  return QString::fromStdString(text);
 }
 
 void TCandidateListBoxItem::Paint(QPainter& p, bool highlighted) const {
@@ -180,6 +200,20 @@ void TCandidateListBoxItem::Paint(QPainter& p, bool highlighted) const {
   p.setBrush(soft);
   p.drawPath(arrow);
 
+  if (!l.Statistics.isEmpty()) {
+    const QRectF top(l.Statistics.left(), l.Statistics.top(), l.Statistics.width(),
+                     l.Statistics.height() / 2);
+    const QRectF bottom = top.translated(0, top.height());
+    p.setFont(PixelFont(std::max(7.0, 0.36 * fItemHeight)));
+    const QFontMetricsF metrics(p.font());
+    p.setPen(ink);
+    p.drawText(top, Qt::AlignLeft | Qt::AlignVCenter,
+               metrics.elidedText(StatisticsCountsText(), Qt::ElideRight, top.width()));
+    p.setPen(soft);
+    p.drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter,
+               metrics.elidedText(StatisticsGamesText(), Qt::ElideRight, bottom.width()));
+  }
+
   p.setPen(QColor(0xE8, 0xE1, 0xD8));
   p.drawLine(QPointF(0, fItemHeight - 0.5), QPointF(fItemWidth, fItemHeight - 0.5));
   p.restore();
@@ -238,6 +272,11 @@ QSize TCandidateListBox::sizeHint() const {
   return QSize(12 * fRowHeight, 6 * fRowHeight);
 }
 
+int TCandidateListBox::RowWidth(const TCandidateListBoxItem& item) {
+  const TCandidateRowLayout l = item.Layout();
+  return int(std::max(l.EditButton.right(), l.Statistics.right())) + 6;
+}
+
 int TCandidateListBox::RowAt(int y) const {
   const int row = (y + verticalScrollBar()->value()) / fRowHeight;
   return y >= 0 && row < Count() ? row : -1;
@@ -251,8 +290,7 @@ void TCandidateListBox::paintEvent(QPaintEvent*) {
     painter.save();
     painter.translate(RowRect(row).topLeft());
     TCandidateListBoxItem item = fItems[row];
-    item.fItemWidth =
-        float(std::max(viewport()->width(), int(item.Layout().EditButton.right()) + 6));
+    item.fItemWidth = float(std::max(viewport()->width(), RowWidth(item)));
     item.Paint(painter, row == fHighlighted);
     painter.restore();
   }
@@ -311,7 +349,8 @@ void TCandidateListBox::UpdateScrollBar() {
   verticalScrollBar()->setPageStep(std::max(1, viewport()->height()));
   verticalScrollBar()->setSingleStep(fRowHeight);
   verticalScrollBar()->setRange(0, std::max(0, Count() * fRowHeight - viewport()->height()));
-  const int needed = fItems.empty() ? 0 : int(fItems.front().Layout().EditButton.right()) + 6;
+  int needed = 0;
+  for (const TCandidateListBoxItem& item : fItems) needed = std::max(needed, RowWidth(item));
   horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
   horizontalScrollBar()->setRange(0, std::max(0, needed - viewport()->width()));
 }

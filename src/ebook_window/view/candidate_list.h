@@ -1,7 +1,8 @@
 #pragma once
 // The candidate list: one custom-drawn row per candidate (notation, game
 // results ribbon, colour marks, numeric assessment, backsolved rate glyph,
-// loaded-game mark, subtree size, edit button).
+// loaded-game mark, subtree size, edit button, and the game tree's counts
+// and latest year when the tree holds the position the move leads to).
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QRectF>
@@ -22,6 +23,7 @@ struct TCandidateRowLayout {
   QRectF LoadedGame;  // empty when the candidate is not in the loaded game
   QRectF Variations;
   QRectF EditButton;
+  QRectF Statistics;  // empty without game statistics
   double NotationFontSize = 0;
   double SmallFontSize = 0;
 };
@@ -43,6 +45,10 @@ class TCandidateListBoxItem {
   QString AssessmentText() const;  // " " for none, "+35"
   QString VariationsText() const;  // " " for 0 and 1, "12,345"
   bool RibbonVisible() const;
+  // The game statistics: "1,204 / 980 / 716" (White wins / draws / Black
+  // wins) and "2,900 games, 2023"; empty without statistics.
+  QString StatisticsCountsText() const;
+  QString StatisticsGamesText() const;
 
   std::string fMoveNotation;
   float fItemHeight;
@@ -57,6 +63,7 @@ class TCandidateListBoxItem {
   int fZovuVedadiWhiteWins = -1;
   int fZovuVedadiDraws = -1;
   int fZovuVedadiBlackWins = -1;
+  int fZovuVedadiLatestYear = 0;
   bool fIsInLoadedGame = false;
 
  private:
@@ -99,6 +106,8 @@ class TCandidateListBox : public QAbstractScrollArea {
 
  private:
   int RowAt(int y) const;
+  // The width a row needs to show all of its parts.
+  static int RowWidth(const TCandidateListBoxItem& item);
   void Pressed(QMouseEvent* event);
   void UpdateScrollBar();
   void ScrollTo(int row);

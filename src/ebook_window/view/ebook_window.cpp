@@ -617,6 +617,8 @@ void TEbookWindow::BuildMenus() {
       QKeySequence(Qt::CTRL | Qt::Key_T));
   AddCommand(commands, "Set Up Position...", [&c] { c.AskToSetupPosition(); });
   AddCommand(commands, "Backsolve Now...", [&c] { c.BacksolveNow(); });
+  AddSharedCommand(commands, "Find Move Orders...");
+  AddSharedCommand(commands, "Find Gaps...");
   commands->addSeparator();
   fWhiteAtBottom = AddCommand(commands, "White At Bottom", [this] { ToggleWhiteBlackAtBottom(); });
   fWhiteAtBottom->setCheckable(true);

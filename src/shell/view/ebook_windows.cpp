@@ -1,10 +1,13 @@
 #include "shell/view/ebook_windows.h"
 
+#include <QAction>
 #include <algorithm>
 
 #include "core/errors.h"
 #include "ebook_window/view/ebook_window.h"
 #include "legacy/view/legacy_windows.h"
+#include "games/view/gap_report_window.h"
+#include "games/view/move_order_dialog.h"
 #include "shell/view/main_form.h"
 #include "shell/view/qt_services.h"
 #include "shell/view/online_commands.h"
@@ -28,8 +31,9 @@ TEbookFont FontFrom(const prefs::TPreferencesFontRecord& f) {
 // the ebook window sees it. The link lives as long as its window is open.
 class TEbookWindowLink : public TOpenEbook, public TEbookWindowHost {
  public:
-  TEbookWindowLink(TMainController& main, TTAVMainForm& form, Prompts& prompts)
-      : fMain(main), fForm(form) {
+  TEbookWindowLink(TMainController& main, TTAVMainForm& form, TEbookWindows& windows,
+                   Prompts& prompts)
+      : fMain(main), fForm(form), fWindows(windows), fPrompts(prompts) {
     fWindow = new TEbookWindow(*this, form.PieceLibrary(), prompts,
                                EbookWindowSettingsFrom(main.Preferences()));
   }
@@ -93,7 +97,13 @@ class TEbookWindowLink : public TOpenEbook, public TEbookWindowHost {
       fMain.RemoveEbookWindowFromListByWindow(this);
     delete this;
   }
-  QAction* SharedCommand(const QString& text) override { return fForm.Command(text); }
+  // The main window's commands, and the game tree's commands on this
+  // window's line and ebook.
+  QAction* SharedCommand(const QString& text) override {
+    if (text == "Find Move Orders...") return OwnCommand(text, [this] { FindMoveOrders(); });
+    if (text == "Find Gaps...") return OwnCommand(text, [this] { FindGaps(); });
+    return fForm.Command(text);
+  }
   void ShowCloudStorage(const std::string& ebookFileName) override {
     fForm.Online().ShowCloudStorage(ebookFileName);
   }
@@ -103,9 +113,63 @@ class TEbookWindowLink : public TOpenEbook, public TEbookWindowHost {
   }
 
  private:
+  QAction* OwnCommand(const QString& text, std::function<void()> action) {
+    fCommands.push_back(std::make_unique<QAction>(text));
+    QObject::connect(fCommands.back().get(), &QAction::triggered, [this, action] {
+      try {
+        action();
+      } catch (const EDatabaseProblem& e) {
+        fPrompts.Message(e.what());
+      } catch (const EAssertionFailed& e) {
+        fPrompts.Error(e.Message());
+      }
+    });
+    return fCommands.back().get();
+  }
+
+  // The move-order window on this window's line; its result is shown to
+  // read and copy.
+  void FindMoveOrders() {
+    TProgramPreferencesRecord& p = fMain.Preferences();
+    games::TMoveOrderSettings settings{p.SortZovuVedadiTreeCandidatesBy, p.ZovuVedadiTreeFileName,
+                                       p.ZovuVedadiTreeFolder};
+    const std::vector<ChessMoveType> line = fWindow->Controller().GetMoves();
+    fWindows.MoveOrderDialog(fMain).Execute(&line, settings);
+    p.SortZovuVedadiTreeCandidatesBy = std::uint8_t(settings.SortBy);
+    p.ZovuVedadiTreeFileName = settings.TreeFile;
+  }
+
+  // The gap report of this ebook; a row takes this window to the gap.
+  void FindGaps() {
+    if (!fGaps) {
+      games::TGapReportWindow::TEbookLink link{
+          [this]() -> TBook45& {
+            fWindow->Controller().UpdateTheBook();  // the report reads the stored records
+            return fWindow->Store();
+          },
+          [this](const std::vector<ChessMoveType>& moves) {
+            try {
+              fWindow->Controller().JumpToLine(moves);
+            } catch (const EDatabaseProblem& e) {
+              fPrompts.Message(e.what());
+            }
+          }};
+      fGaps = new games::TGapReportWindow(fMain.GameTree(), fPrompts, std::move(link), fWindow);
+      fGaps->setWindowTitle("Repertoire Gaps - " + fWindow->windowTitle());
+      fGaps->SetUserPlaysWhite(fWindow->Diagram()->GetWhiteIsAtBottom());
+    }
+    fGaps->show();
+    fGaps->raise();
+    fGaps->activateWindow();
+  }
+
   TMainController& fMain;
   TTAVMainForm& fForm;
+  TEbookWindows& fWindows;
+  Prompts& fPrompts;
   TEbookWindow* fWindow;
+  std::vector<std::unique_ptr<QAction>> fCommands;
+  QPointer<games::TGapReportWindow> fGaps;  // a child of the window
 };
 
 }  // namespace
@@ -158,7 +222,7 @@ bool ConvertLegacyEbookInWindow(TMainController& main, const std::string& oldFil
 TOpenEbook* TEbookWindows::OpenEbookWindow(TMainController& host, const std::string& fileName,
                                            bool createNewBook) {
   TAV_ASSERT(fForm, "The ebook windows have no main window.", "MainWindow");
-  auto* link = new TEbookWindowLink(host, *fForm, fPrompts);
+  auto* link = new TEbookWindowLink(host, *fForm, *this, fPrompts);
   try {
     if (link->Open(fileName, createNewBook)) return link;
   } catch (...) {
@@ -167,6 +231,19 @@ TOpenEbook* TEbookWindows::OpenEbookWindow(TMainController& host, const std::str
   }
   delete link;
   return nullptr;
+}
+
+TEbookWindows::TEbookWindows(Prompts& prompts) : fPrompts(prompts) {}
+
+TEbookWindows::~TEbookWindows() = default;
+
+games::TMoveOrderDialog& TEbookWindows::MoveOrderDialog(TMainController& host) {
+  TAV_ASSERT(fForm, "The ebook windows have no main window.", "MainWindow");
+  if (!fMoveOrderDialog) {
+    fMoveOrderDialog = new games::TMoveOrderDialog(host.GameTree(), fForm->PieceLibrary(), fPrompts,
+                                                   fClock, fFileDialogs, fForm);
+  }
+  return *fMoveOrderDialog;
 }
 
 }  // namespace tav

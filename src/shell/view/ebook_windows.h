@@ -1,13 +1,19 @@
 #pragma once
 // The ebook windows of the program: each window sits behind a link that is
 // the main controller's open ebook and the window's host.
+#include <QPointer>
+
 #include "ebook_window/ebook_settings.h"
 #include "shell/main_controller.h"
 #include "shell/preferences.h"
+#include "shell/view/qt_services.h"
 
 namespace tav {
 
 class TTAVMainForm;
+namespace games {
+class TMoveOrderDialog;
+}
 
 // The program preferences an ebook window works with.
 TEbookWindowSettings EbookWindowSettingsFrom(const TProgramPreferencesRecord& p);
@@ -22,16 +28,23 @@ bool ConvertLegacyEbookInWindow(TMainController& main, const std::string& oldFil
 // Creates ebook windows (TEbookWindow) for the main controller.
 class TEbookWindows : public TEbookWindowFactory {
  public:
-  explicit TEbookWindows(Prompts& prompts) : fPrompts(prompts) {}
+  explicit TEbookWindows(Prompts& prompts);
+  ~TEbookWindows() override;
   // The main window whose piece library and commands the windows use; set
   // before the first ebook opens.
   void SetMainForm(TTAVMainForm* form) { fForm = form; }
   TOpenEbook* OpenEbookWindow(TMainController& host, const std::string& fileName,
                               bool createNewBook) override;
+  // The move-order window, one for the program, which keeps its line from
+  // one use to the next; made when first asked for.
+  games::TMoveOrderDialog& MoveOrderDialog(TMainController& host);
 
  private:
   Prompts& fPrompts;
   TTAVMainForm* fForm = nullptr;
+  SteadyClock fClock;
+  TQtFileDialogs fFileDialogs;
+  QPointer<games::TMoveOrderDialog> fMoveOrderDialog;  // a child of the main window
 };
 
 }  // namespace tav

@@ -90,6 +90,7 @@ TEST(EbookWindowLook, CandidateRowParts) {
   row.ZovuVedadiWhiteWins = 5;
   row.ZovuVedadiDraws = 3;
   row.ZovuVedadiBlackWins = 2;
+  row.ZovuVedadiLatestYear = 2023;
   item.Fill(row, TPieceLetters{});
   EXPECT_EQ(item.AssessmentText(), "+35");
   EXPECT_EQ(item.VariationsText(), "12,345");
@@ -106,6 +107,26 @@ TEST(EbookWindowLook, CandidateRowParts) {
   EXPECT_EQ(l.Variations.left(), l.RateGlyph.right() + 4);
   EXPECT_EQ(l.EditButton, QRectF(l.Variations.right() + 8, 12, 32, 16));
   EXPECT_DOUBLE_EQ(l.SmallFontSize, 16);
+  // The game statistics come last: counts, then games and the latest year.
+  EXPECT_EQ(l.Statistics.left(), l.EditButton.right() + 8);
+  EXPECT_EQ(item.StatisticsCountsText(), "5 / 3 / 2");
+  EXPECT_EQ(item.StatisticsGamesText(), "10 games, 2023");
+  TCandidateListBoxItem many(40, 600);
+  row.ZovuVedadiWhiteWins = 1204;
+  row.ZovuVedadiDraws = 0;
+  row.ZovuVedadiBlackWins = 1;
+  row.ZovuVedadiLatestYear = 0;
+  many.Fill(row, TPieceLetters{});
+  EXPECT_EQ(many.StatisticsCountsText(), "1,204 / 0 / 1");
+  EXPECT_EQ(many.StatisticsGamesText(), "1,205 games");
+  // Without statistics (no tree, or a position it does not hold) nothing is
+  // shown and the other parts keep their places.
+  TCandidateListBoxItem none(40, 600);
+  row.ZovuVedadiWhiteWins = row.ZovuVedadiDraws = row.ZovuVedadiBlackWins = -1;
+  none.Fill(row, TPieceLetters{});
+  EXPECT_TRUE(none.Layout().Statistics.isEmpty());
+  EXPECT_EQ(none.StatisticsCountsText(), "");
+  EXPECT_EQ(none.Layout().EditButton, l.EditButton);
   // A small row uses the larger small font and a taller button.
   TCandidateListBoxItem small(20, 300);
   EXPECT_DOUBLE_EQ(small.Layout().SmallFontSize, 14);

@@ -5,12 +5,19 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QMenuBar>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include "../../engine_client/engine_test_support.h"
 #include "../legacy_set.h"
 #include "../shell_support.h"
+#include "core/parser.h"
 #include "ebook_window/view/ebook_window.h"
 #include "legacy/view/legacy_windows.h"
+#include "games/tree_writer.h"
+#include "games/view/gap_report_window.h"
+#include "games/view/move_order_dialog.h"
 #include "shell/view/ebook_windows.h"
 #include "shell/view/main_form.h"
 
@@ -238,6 +245,97 @@ TEST_F(TEbookWindowsTest, BacksolveNowFollowsTheProgramPreferences) {
   EXPECT_EQ(c.Rows()[0].BacksolvedVariations, 2);
   EXPECT_EQ(c.BacksolvedRate(), kWhiteBetter);
   form.close();
+}
+
+// The action of an ebook window's menus with this text, or null.
+QAction* MenuAction(TEbookWindow& window, const QString& text) {
+  for (QAction* menu : window.menuBar()->actions())
+    if (menu->menu())
+      for (QAction* a : menu->menu()->actions())
+        if (a->text() == text) return a;
+  return nullptr;
+}
+
+ChessBoardType After(const std::vector<std::string>& moves) {
+  TChessParser parser;
+  for (const std::string& m : moves) EXPECT_TRUE(parser.PlayMove(m)) << m;
+  return parser.GetBoard();
+}
+
+// The game tree the preferences name: its statistics beside the candidates
+// of every ebook window, its move orders on a window's line, and the gaps
+// of a window's repertoire, a row of which takes the window there.
+TEST_F(TEbookWindowsTest, TheGameTreeServesTheCandidatesMoveOrdersAndGapsOfEbookWindows) {
+  const std::string tree = Data() + "Game Trees/masters.GMT";
+  {
+    const auto move = [](const ChessBoardType& board, const char* san) {
+      TChessParser parser;
+      parser.SetBoard(board);
+      parser.SetNotation(san);
+      EXPECT_TRUE(parser.NotationIsLegal()) << san;
+      return parser.GetChessMove();
+    };
+    const ChessMoveType e4 = move(After({}), "e4"), e5 = move(After({"e4"}), "e5");
+    games::TTreeWriter writer;
+    writer.CreateDatabase(tree);
+    writer.UpdateEverything(After({}), &e4, 1, nullptr, 0, {30, 20, 10, 2011});
+    writer.UpdateEverything(After({"e4"}), &e5, 1, nullptr, 0, {1204, 716, 980, 2023});
+    writer.UpdateEverything(After({"e4", "e5"}), nullptr, 0, nullptr, 0, {20, 10, 10, 2022});
+    writer.Finish();
+  }
+  TTAVMainForm& form = Start();
+  form.RunStartupTasks();
+  preferences->ZovuVedadiTreeFileName = tree;
+  form.Controller().PreferencesChanged();
+  ASSERT_NE(form.Controller().GameTree().Tree(), nullptr);
+  dialogs.Answer(Data() + "Ebooks/Open Games");
+  form.Command("New Ebook...")->trigger();
+  ASSERT_EQ(Shown().size(), 1u);
+  TEbookWindow& window = *Shown()[0];
+  window.MoveBox()->setText("e4");
+  emit window.MoveBox()->returnPressed();
+  window.Controller().BackOnePly();
+  ASSERT_EQ(window.CandidateList()->Count(), 1);
+  const TCandidateListBoxItem& e4 = window.CandidateList()->Items()[0];
+  EXPECT_TRUE(e4.RibbonVisible());
+  EXPECT_EQ(e4.StatisticsCountsText(), "1,204 / 980 / 716");
+  EXPECT_EQ(e4.StatisticsGamesText(), "2,900 games, 2023");
+
+  // The move-order window replays the window's line and, cancelled, changes
+  // nothing of it.
+  window.Controller().HandleSelectedMove();
+  ASSERT_EQ(window.Controller().NumberOfPliesPlayed(), 1);
+  QAction* moveOrders = MenuAction(window, "Find Move Orders...");
+  ASSERT_NE(moveOrders, nullptr);
+  int replayed = -1;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<games::TMoveOrderDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    replayed = dialog->Controller().Line().Plies();
+    dialog->reject();
+  });
+  moveOrders->trigger();
+  EXPECT_EQ(replayed, 1);
+  EXPECT_EQ(window.Controller().NumberOfPliesPlayed(), 1);
+
+  // The gaps of the White repertoire: 1...e5, 40 games; its row takes the
+  // window to the position after 1.e4.
+  window.Controller().BackOnePly();
+  QAction* gaps = MenuAction(window, "Find Gaps...");
+  ASSERT_NE(gaps, nullptr);
+  gaps->trigger();
+  auto* report = window.findChild<games::TGapReportWindow*>();
+  ASSERT_NE(report, nullptr);
+  EXPECT_TRUE(report->isVisible());
+  ASSERT_TRUE(report->Find());
+  ASSERT_EQ(report->GapList()->topLevelItemCount(), 1);
+  EXPECT_EQ(report->GapList()->topLevelItem(0)->text(4), "1.e4 e5");
+  EXPECT_EQ(window.Controller().NumberOfPliesPlayed(), 0);
+  report->JumpToRow(0);
+  EXPECT_EQ(window.Controller().NumberOfPliesPlayed(), 1);
+  EXPECT_EQ(window.Controller().Line().Notation(1), "e4");
+  form.close();
+  EXPECT_TRUE(prompts.Done());
 }
 
 }  // namespace
