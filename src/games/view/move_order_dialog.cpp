@@ -108,11 +108,10 @@ void TMoveOrderListForm::SetMoveOrders(const TMoveOrders& orders, bool walked) {
   fMemo->setPlainText(lines.join('\n'));
   fBounds->setVisible(walked);
   if (walked) {
-    fBounds->setText(
-        QString("%1 move orders found (%2 positions walked).\n")
-            .arg(QString::fromStdString(ThousandsSeparated(std::int64_t(orders.Encoded.size()))))
-            .arg(QString::fromStdString(ThousandsSeparated(orders.Steps))) +
-        Q(orders.BoundsText()));
+    const std::int64_t found = std::int64_t(orders.Encoded.size());
+    fBounds->setText(Q(ThousandsSeparated(found) + (found == 1 ? " move order" : " move orders") +
+                       " found (" + ThousandsSeparated(orders.Steps) + " positions walked).\r" +
+                       orders.BoundsText()));
   }
 }
 
