@@ -8,8 +8,8 @@ inline constexpr const char* kBuildNumber = "126";
 // Cleared in every build; the debug information window reports it.
 inline constexpr bool kDebugBuild = false;
 
-inline constexpr const char* kHelpPageUrl = "https://www.hallveck.com/tavolin/help";
-inline constexpr const char* kVideoPageUrl = "https://www.hallveck.com/tavolin/videos";
-inline constexpr const char* kLogInPageUrl = "https://www.hallveck.com/customers/login";
+inline constexpr const char* kHelpPageUrl = "https://www.tavolinexpress.com/help";
+inline constexpr const char* kVideoPageUrl = "https://www.tavolinexpress.com/videos";
+inline constexpr const char* kLogInPageUrl = "https://www.tavolinexpress.com/customers/login";
 
 }  // namespace tav

@@ -288,7 +288,7 @@ int Run(int argc, char** argv) {
   TTavolinApplication app(argc, argv);
   app.setApplicationName("tavolin");
   app.setApplicationDisplayName(kProgramTitle);
-  app.setOrganizationName("Hallveck");
+  app.setOrganizationName("Tavolin Express");
   app.setWindowIcon(QIcon(ProgramIcon(256)));
   TOptions options;
   if (int status = ParseOptions({argv, argv + argc}, options); status >= 0) return status;

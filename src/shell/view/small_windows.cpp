@@ -131,7 +131,8 @@ bool TAboutWindow::event(QEvent* e) {
 
 void TAboutWindow::FillText() {
   const QStringList credits = {
-      "Tavolin Express is made by Hallveck.\nHelp and news: the Online Help page in the Help "
+      "Tavolin Express is made by the Tavolin Express team.\nHelp and news: the Online Help page "
+      "in the Help "
       "menu.",
       "Stockfish engine used by kind permission of the Stockfish team.",
       "Linares pieces (small set): drawn for Tavolin from the chess glyphs of DejaVu Sans.",
