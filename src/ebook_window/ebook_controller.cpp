@@ -218,6 +218,7 @@ void TEbookController::GetPositionInformation() {
   if (fPositionInformation.Certainty < 0 || fPositionInformation.Certainty > 3)
     fPositionInformation.Certainty = 0;
   fBookNeedsUpdated = false;
+  fPendingEdit.clear();
   GatherCandidateInformation();
   FillCandidatePane();
 }
@@ -377,12 +378,93 @@ void TEbookController::UpdateTheBook() {
   if (fTraining) {
     // Training never changes position records.
     fBookNeedsUpdated = false;
+    fPendingEdit.clear();
     return;
   }
+  if (fInUserEdit || fPendingEdit.empty()) {
+    WriteRecord();
+    return;
+  }
+  RecordStep(std::exchange(fPendingEdit, std::string()), {fParser.GetBoard()}, [] {});
+}
+
+void TEbookController::WriteRecord() {
   TBusyScope busy(fView);
   fPositionInformation.Board = fParser.GetBoard();
   fBook->UpdateEverything(fPositionInformation);
   fBookNeedsUpdated = false;
+  fPendingEdit.clear();
+}
+
+template <class F>
+void TEbookController::RecordStep(std::string label, const std::vector<ChessBoardType>& boards,
+                                  F&& change) {
+  if (!fBookIsOpen || BookOpenedReadOnly() || fTraining || fInUserEdit) {
+    change();
+    UpdateTheBook();
+    return;
+  }
+  TEditStep step{std::move(label), boards.front(), TakeSnapshot(*fBook, boards), {}};
+  {
+    TFlagScope editing(fInUserEdit);
+    TBook45Transaction transaction(*fBook);
+    change();
+    UpdateTheBook();
+    transaction.Commit();
+  }
+  step.After = TakeSnapshot(*fBook, boards);
+  if (fHistory.Push(std::move(step))) fView.HistoryChanged();
+}
+
+template <class F>
+void TEbookController::UserEdit(const char* label, const std::vector<ChessBoardType>& boards,
+                                F&& change) {
+  UpdateTheBook();
+  RecordStep(label, boards, std::forward<F>(change));
+}
+
+// ---- undo ---------------------------------------------------------------------
+
+void TEbookController::Undo() {
+  UpdateTheBook();
+  if (!fHistory.CanUndo()) {
+    fPrompts.Beep();
+    return;
+  }
+  if (RefuseReadOnly()) return;
+  AfterHistoryStep(fHistory.Undo(*fBook));
+}
+
+void TEbookController::Redo() {
+  UpdateTheBook();
+  if (!fHistory.CanRedo()) {
+    fPrompts.Beep();
+    return;
+  }
+  if (RefuseReadOnly()) return;
+  AfterHistoryStep(fHistory.Redo(*fBook));
+}
+
+void TEbookController::ClearEditHistory() {
+  fHistory.Clear();
+  fView.HistoryChanged();
+}
+
+void TEbookController::AfterHistoryStep(const TEditStep& step) {
+  fView.HistoryChanged();
+  ReturnTo(step.Where);
+  GetPositionInformation();
+  RedrawDiagram();
+  RefreshDisplays();
+}
+
+void TEbookController::ReturnTo(const ChessBoardType& board) {
+  for (int ply = fLine.Plies(); ply >= 0; --ply) {
+    if (!(fLine.Board(ply) == board)) continue;
+    while (fLine.Plies() > ply) StepBack();
+    LoadBoard(fLine.CurrentBoard());
+    return;
+  }
 }
 
 void TEbookController::MarkChanged() {
@@ -492,28 +574,35 @@ void TEbookController::HandleDraggedMove(ChessMoveType move) {
     }
   }
   const int found = FindCandidate(move);
-  if (found < 0) {
-    if (!fTraining) {
+  const auto play = [&] {
+    TFlagScope making(fUserIsMakingAMove);
+    UpdateTheBook();
+    // The board already shows the piece where the user put it.
+    if (!MakeMove(notation, move, TShowMove::kAtOnce)) {
+      RedrawDiagram();
+      return;
+    }
+    AfterUserMove();
+    RedrawDiagram();
+  };
+  if (found >= 0) {
+    move.Diacritic = fPositionInformation.CandidateArray[found].Move.Diacritic;
+    AppendDiacritic(notation, move.Diacritic);
+    play();
+  } else if (fTraining) {
+    play();
+  } else {
+    const ChessBoardType from = fParser.GetBoard();
+    UserEdit("Add Move", {from, BoardAfterMove(from, move)}, [&] {
       // A move that cannot become a candidate is not played either.
       if (!AddCandidate(move, notation)) {
         RedrawDiagram();
         return;
       }
       MarkChanged();
-    }
-  } else {
-    move.Diacritic = fPositionInformation.CandidateArray[found].Move.Diacritic;
-    AppendDiacritic(notation, move.Diacritic);
+      play();
+    });
   }
-  TFlagScope making(fUserIsMakingAMove);
-  UpdateTheBook();
-  // The board already shows the piece where the user put it.
-  if (!MakeMove(notation, move, TShowMove::kAtOnce)) {
-    RedrawDiagram();
-    return;
-  }
-  AfterUserMove();
-  RedrawDiagram();
 }
 
 void TEbookController::RegisterTransposition() {
@@ -554,20 +643,26 @@ void TEbookController::PlayEnteredMove(const std::string& text) {
   ChessMoveType move = fParser.GetChessMove();
   move.Diacritic = typedSymbol;
   std::string notation = fParser.NotationFor(move);
+  const auto play = [&] {
+    UpdateTheBook();
+    if (MakeMove(notation, move, TShowMove::kAnimated)) AfterUserMove();
+  };
   const int found = FindCandidate(move);
   if (found >= 0) {
     // Without a typed symbol the line shows the candidate's own.
     if (typedSymbol == kNoDiacritic)
       move.Diacritic = fPositionInformation.CandidateArray[found].Move.Diacritic;
     AppendDiacritic(notation, move.Diacritic);
-  } else {
-    AppendDiacritic(notation, move.Diacritic);
+    play();
+    return;
+  }
+  AppendDiacritic(notation, move.Diacritic);
+  const ChessBoardType from = fParser.GetBoard();
+  UserEdit("Add Move", {from, BoardAfterMove(from, move)}, [&] {
     if (!AddCandidate(move, notation)) return;
     MarkChanged();
-  }
-  UpdateTheBook();
-  if (!MakeMove(notation, move, TShowMove::kAnimated)) return;
-  AfterUserMove();
+    play();
+  });
 }
 
 bool TEbookController::AddCandidate(ChessMoveType move, const std::string& notation) {
@@ -755,16 +850,18 @@ void TEbookController::DeleteCandidate(int row) {
     fPrompts.Beep();
     return;
   }
-  const int index = fList.StoredIndex(row);
-  TPositionInformation& p = fPositionInformation;
-  std::move(p.CandidateArray.begin() + index + 1, p.CandidateArray.begin() + p.NumberOfCandidates,
-            p.CandidateArray.begin() + index);
-  --p.NumberOfCandidates;
-  fList.Remove(row, p, fParser.WhiteOnMove());
-  fList.SetHighlighted(std::min(row, fList.Count() - 1));
-  MarkChanged();
-  fView.CandidatesChanged();
-  fView.DisplaysChanged();
+  UserEdit("Delete Candidate", {fParser.GetBoard()}, [&] {
+    const int index = fList.StoredIndex(row);
+    TPositionInformation& p = fPositionInformation;
+    std::move(p.CandidateArray.begin() + index + 1, p.CandidateArray.begin() + p.NumberOfCandidates,
+              p.CandidateArray.begin() + index);
+    --p.NumberOfCandidates;
+    fList.Remove(row, p, fParser.WhiteOnMove());
+    fList.SetHighlighted(std::min(row, fList.Count() - 1));
+    MarkChanged();
+    fView.CandidatesChanged();
+    fView.DisplaysChanged();
+  });
 }
 
 void TEbookController::DeleteHighlightedCandidate() {
@@ -787,15 +884,17 @@ void TEbookController::AddMovesThatTranspose() {
     RefreshDisplays();
   };
   try {
-    for (const ChessMoveType& move : fParser.LegalMoves()) {
-      if (CandidatesContainMove(move, fPositionInformation.NumberOfCandidates,
-                                fPositionInformation.CandidateArray))
-        continue;
-      if (!fBook->BoardExists(BoardAfterMove(board, move))) continue;
-      if (!AddCandidate(move, fParser.NotationFor(move))) break;
-      MarkChanged();
-      ++count;
-    }
+    UserEdit("Add Moves That Transpose", {board}, [&] {
+      for (const ChessMoveType& move : fParser.LegalMoves()) {
+        if (CandidatesContainMove(move, fPositionInformation.NumberOfCandidates,
+                                  fPositionInformation.CandidateArray))
+          continue;
+        if (!fBook->BoardExists(BoardAfterMove(board, move))) continue;
+        if (!AddCandidate(move, fParser.NotationFor(move))) break;
+        MarkChanged();
+        ++count;
+      }
+    });
   } catch (...) {
     finish();
     throw;
@@ -856,23 +955,26 @@ void TEbookController::BacksolveNow() {
 
 void TEbookController::ChangeDiacriticTo(DiacriticType diacritic) {
   if (RefuseReadOnly()) return;
-  if (!fFlagRefreshingDisplays) MarkChanged();
   const int index = fList.StoredIndexOfHighlight();
   if (index >= 0) {
-    TCandidateRecord& c = fPositionInformation.CandidateArray[index];
-    c.Move.Diacritic = diacritic;
-    std::string notation = fParser.NotationFor(c.Move);
-    AppendDiacritic(notation, diacritic);
-    c.Notation = notation;
-    BuildRows();
-    fView.CandidatesChanged();
+    UserEdit("Symbol", {fParser.GetBoard()}, [&] {
+      if (!fFlagRefreshingDisplays) MarkChanged();
+      TCandidateRecord& c = fPositionInformation.CandidateArray[index];
+      c.Move.Diacritic = diacritic;
+      std::string notation = fParser.NotationFor(c.Move);
+      AppendDiacritic(notation, diacritic);
+      c.Notation = notation;
+      BuildRows();
+      fView.CandidatesChanged();
+    });
     return;
   }
-  if (fLine.Plies() >= 1) ChangeDiacriticOfLastMove(diacritic);
+  if (fLine.Plies() >= 1)
+    UserEdit("Symbol", {fLine.Board(fLine.Plies() - 1)},
+             [&] { ChangeDiacriticOfLastMove(diacritic); });
 }
 
 void TEbookController::ChangeDiacriticOfLastMove(DiacriticType diacritic) {
-  UpdateTheBook();
   const int n = fLine.Plies();
   LoadBoard(fLine.Board(n - 1));
   GetPositionInformation();
@@ -897,11 +999,13 @@ void TEbookController::MarkSelectedCandidate(TCandidateColorMark mark) {
     fPrompts.Message("No candidate is highlighted.");
     return;
   }
-  TCandidateRecord& c = fPositionInformation.CandidateArray[index];
-  c.SetMark(mark, !c.HasMark(mark));
-  BuildRows();
-  fView.CandidatesChanged();
-  MarkChanged();
+  UserEdit("Colour Mark", {fParser.GetBoard()}, [&] {
+    TCandidateRecord& c = fPositionInformation.CandidateArray[index];
+    c.SetMark(mark, !c.HasMark(mark));
+    BuildRows();
+    fView.CandidatesChanged();
+    MarkChanged();
+  });
 }
 
 void TEbookController::MoveCandidateUp() {
@@ -915,7 +1019,7 @@ void TEbookController::MoveCandidateUp() {
     fPrompts.Information("The candidate move is already on top.");
     return;
   }
-  ExchangeHighlightedWith(row - 1);
+  UserEdit("Move Up", {fParser.GetBoard()}, [&] { ExchangeHighlightedWith(row - 1); });
 }
 
 void TEbookController::MoveCandidateDown() {
@@ -929,7 +1033,7 @@ void TEbookController::MoveCandidateDown() {
     fPrompts.Information("The candidate move is already at the bottom.");
     return;
   }
-  ExchangeHighlightedWith(row + 1);
+  UserEdit("Move Down", {fParser.GetBoard()}, [&] { ExchangeHighlightedWith(row + 1); });
 }
 
 void TEbookController::ExchangeHighlightedWith(int row) {
@@ -949,26 +1053,30 @@ void TEbookController::ExchangeHighlightedWith(int row) {
 
 void TEbookController::SetStaticInformantRate(InformantRateType rate) {
   if (BookOpenedReadOnly() || !IsValidInformantRate(rate)) return;
-  TPositionInformation& p = fPositionInformation;
-  bool changed = false;
-  if (rate != p.StaticInformantRate) {
-    p.StaticInformantRate = rate;
-    changed = true;
-  }
-  // A leaf's backsolved rate is the rate the user gives it.
-  if (p.NumberOfCandidates == 0 && rate != p.BacksolvedInformantRate) {
-    p.BacksolvedInformantRate = rate;
-    changed = true;
-    fView.DisplaysChanged();
-  }
-  if (changed && !fFlagRefreshingDisplays) MarkChanged();
+  UserEdit("Informant Rate", {fParser.GetBoard()}, [&] {
+    TPositionInformation& p = fPositionInformation;
+    bool changed = false;
+    if (rate != p.StaticInformantRate) {
+      p.StaticInformantRate = rate;
+      changed = true;
+    }
+    // A leaf's backsolved rate is the rate the user gives it.
+    if (p.NumberOfCandidates == 0 && rate != p.BacksolvedInformantRate) {
+      p.BacksolvedInformantRate = rate;
+      changed = true;
+      fView.DisplaysChanged();
+    }
+    if (changed && !fFlagRefreshingDisplays) MarkChanged();
+  });
 }
 
 void TEbookController::SetCertainty(double value) {
   const int certainty = std::clamp(int(std::lround(value)), 0, 3);
   if (certainty == fPositionInformation.Certainty) return;
-  fPositionInformation.Certainty = certainty;
-  if (!fFlagRefreshingDisplays) MarkChanged();
+  UserEdit("Certainty", {fParser.GetBoard()}, [&] {
+    fPositionInformation.Certainty = certainty;
+    if (!fFlagRefreshingDisplays) MarkChanged();
+  });
 }
 
 void TEbookController::AskToEditAssessment() {
@@ -977,10 +1085,12 @@ void TEbookController::AskToEditAssessment() {
                           : fPositionInformation.NumericAssessment;
   const std::optional<int> value = fDialogs.EditNumericAssessment(current);
   if (!value) return;
-  // -32768 means "no assessment"; the stored value is 16 bits.
-  fPositionInformation.NumericAssessment = std::clamp(*value, -32767, 32767);
-  fView.DisplaysChanged();
-  MarkChanged();
+  UserEdit("Numeric Assessment", {fParser.GetBoard()}, [&] {
+    // -32768 means "no assessment"; the stored value is 16 bits.
+    fPositionInformation.NumericAssessment = std::clamp(*value, -32767, 32767);
+    fView.DisplaysChanged();
+    MarkChanged();
+  });
 }
 
 void TEbookController::AskToDeleteAssessment() {
@@ -990,13 +1100,17 @@ void TEbookController::AskToDeleteAssessment() {
   }
   if (fPrompts.Question("Are you sure you want to delete the assessment?", true) != Answer::kYes)
     return;
-  fPositionInformation.NumericAssessment = kNoNumericAssessment;
-  fView.DisplaysChanged();
-  MarkChanged();
+  UserEdit("Delete Numeric Assessment", {fParser.GetBoard()}, [&] {
+    fPositionInformation.NumericAssessment = kNoNumericAssessment;
+    fView.DisplaysChanged();
+    MarkChanged();
+  });
 }
 
 void TEbookController::CommentEdited(const std::string& text) {
   if (fFlagUpdatingCommentsFromDatabase) return;
+  // Written with the record, as one step however many keys were typed.
+  fPendingEdit = "Comment";
   fPositionInformation.fComments = SplitLines(text);
   MarkChanged();
 }
@@ -1028,15 +1142,18 @@ void TEbookController::AskToEditPositionName() {
   const std::optional<std::string> typed = fDialogs.EditPositionName(oldName);
   if (!typed) return;
   const ChessBoardType board = fParser.GetBoard();
-  // A named position must exist in the ebook for its name to be found again.
-  if (!fBook->BoardExists(board)) {
-    MarkChanged();
-    UpdateTheBook();
-  }
-  const std::optional<std::string> name = RenameBoard(*fBook, fPrompts, board, oldName, *typed);
-  if (!name) return;
-  fBoardName = *name;
-  fView.DisplaysChanged();
+  // The position that has the name now loses it.
+  std::vector<ChessBoardType> boards{board};
+  if (ChessBoardType holder; fBook->GetBoardForThisName(CleanPositionName(*typed), holder))
+    boards.push_back(holder);
+  UserEdit("Position Name", boards, [&] {
+    const std::optional<std::string> name = RenameBoard(*fBook, fPrompts, board, oldName, *typed);
+    if (!name) return;
+    // A named position must exist in the ebook for its name to be found again.
+    if (!fBook->BoardExists(board)) MarkChanged();
+    fBoardName = *name;
+    fView.DisplaysChanged();
+  });
 }
 
 void TEbookController::SetStartingPositionFromJump(const ChessBoardType& board) {

@@ -22,6 +22,7 @@
 #include "ebook_window/diagram_io.h"
 #include "ebook_window/ebook_interfaces.h"
 #include "ebook_window/ebook_settings.h"
+#include "ebook_window/edit_history.h"
 #include "ebook_window/line.h"
 #include "store/backsolver.h"
 #include "pgn/pgn_importer.h"
@@ -67,7 +68,8 @@ class TEbookController {
   void DelayedRefresh();
   void RedrawDiagram();
   // Writes the current record when it was changed (never in a read-only
-  // ebook, never in training).
+  // ebook, never in training). A comment typed since the last write becomes
+  // an undo step of its own.
   void UpdateTheBook();
   void MarkChanged();
   bool BookNeedsUpdated() const { return fBookNeedsUpdated; }
@@ -144,6 +146,20 @@ class TEbookController {
   // Writes back, goes to the standard starting position and follows these
   // moves as far as each is a candidate (a jump from a report on the games).
   void JumpToLine(const std::vector<ChessMoveType>& moves);
+
+  // ---- undo ----
+  // Every change the user makes to the ebook from the window (a move added
+  // by playing it, a candidate deleted or moved, its symbol and colour
+  // marks, the position's rates, assessment, certainty, comment and name)
+  // is one step, written in one transaction. Undo and Redo write a step's
+  // rows back in one transaction and return to the position where it was
+  // made when that position is on the line.
+  void Undo();
+  void Redo();
+  const TEditHistory& History() const { return fHistory; }
+  // Changes made to the ebook by other means (imports, ebook-level
+  // commands) end what can be undone.
+  void ClearEditHistory();
 
   // ---- bookmark ----
   void ReadBookmark();
@@ -230,6 +246,19 @@ class TEbookController {
   void JumpToBoardName(bool next);
   template <class F>
   void Guarded(const std::string& text, F&& step);
+  // Runs a change the user makes as one undo step over the rows of
+  // `boards` (the first is where the change is made): a comment pending
+  // from before is written first as its own step; then the change, the
+  // write-back of the record it marks, and every write it makes are one
+  // transaction.
+  template <class F>
+  void UserEdit(const char* label, const std::vector<ChessBoardType>& boards, F&& change);
+  template <class F>
+  void RecordStep(std::string label, const std::vector<ChessBoardType>& boards, F&& change);
+  void WriteRecord();
+  // Back along the line to this position when the line passes it.
+  void ReturnTo(const ChessBoardType& board);
+  void AfterHistoryStep(const TEditStep& step);
 
   TEbookHost& fHost;
   TEbookView& fView;
@@ -257,6 +286,11 @@ class TEbookController {
   bool fPastMovesNeedRefreshed = false;
   bool fOpeningCodeNeedsRefreshed = false;
   bool fUserIsMakingAMove = false;
+  bool fInUserEdit = false;
+  // The label of the step that writing the current record makes ("" when
+  // what is marked changed is no edit of the user's).
+  std::string fPendingEdit;
+  TEditHistory fHistory;
   std::vector<std::string> fListOfOtherEbooksWithCurrentPosition;
   std::vector<TKeylineEntry> fKeyline;
   std::string fFileName;

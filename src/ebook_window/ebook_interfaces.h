@@ -75,6 +75,8 @@ class TEbookView {
   virtual void PastMovesChanged() {}
   virtual void OpeningChanged() {}
   virtual void MoveBoxCleared() {}
+  // What Undo and Redo would do has changed.
+  virtual void HistoryChanged() {}
   virtual void StartDelayedRefreshTimer() {}
   virtual void StartCandidateClickTimer() {}
   // The position stays for now: the engine panel may send it.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -900,6 +901,78 @@ bool TBook45::GetCandidatesForThisBoard(const ChessBoardType& board, int& count,
 std::int64_t TBook45::NumberOfPositions() {
   return Shown(
       [&] { return fConnection.QueryInt("SELECT COUNT(*) AS fcount_result FROM tMainPosition"); });
+}
+
+namespace {
+// The columns of a position's row after its key, in table order.
+constexpr std::array<const char*, 10> kPositionColumns = {"fstatic_informant_rate",
+                                                          "fbacksolved_informant_rate",
+                                                          "ftotal_variations_in_tree",
+                                                          "fnumeric_assessment",
+                                                          "fcertainty",
+                                                          "fopening_code",
+                                                          "fcomments",
+                                                          "fscript_commands",
+                                                          "fcandidate_moves",
+                                                          "funcandidate_moves"};
+}  // namespace
+
+std::optional<TBook45::TStoredRow> TBook45::ReadPositionRow(const ChessBoardType& board) {
+  const std::string key = NormalizedKey(board);
+  return Shown([&]() -> std::optional<TStoredRow> {
+    static const std::string kSelect = [] {
+      std::string sql = "SELECT";
+      for (const char* c : kPositionColumns)
+        sql += std::string(c == kPositionColumns[0] ? " " : ", ") + c;
+      return sql + " FROM tMainPosition WHERE fboard = :fboard";
+    }();
+    sql::Statement s = fConnection.Prepare(kSelect);
+    s.BindUncopied(":fboard", key);
+    if (!s.Step()) return std::nullopt;
+    TStoredRow row;
+    for (int i = 0; i < int(kPositionColumns.size()); ++i)
+      row.push_back(s.IsNull(i) ? std::nullopt : std::optional<std::string>(s.Text(i)));
+    RequireNoSecondRow(s, "ReadPositionRow");
+    return row;
+  });
+}
+
+void TBook45::WritePositionRow(const ChessBoardType& board, const std::optional<TStoredRow>& row) {
+  RequireWritable("WritePositionRow");
+  TAV_ASSERT(!row || row->size() == kPositionColumns.size(),
+             "WritePositionRow() was given a row of another table.", kUnit);
+  const std::string key = NormalizedKey(board);
+  Shown([&] {
+    if (!row) {
+      fConnection.Prepare("DELETE FROM tMainPosition WHERE fboard = :fboard")
+          .BindUncopied(":fboard", key)
+          .Run();
+      return;
+    }
+    // Integer columns take the digits back as integers (their affinity), so
+    // every value is stored as it was read.
+    static const std::string kWrite = [] {
+      std::string names = "fboard", values = ":fboard", updates;
+      for (const char* c : kPositionColumns) {
+        names += std::string(", ") + c;
+        values += std::string(", :") + c;
+        updates += std::string(updates.empty() ? "" : ", ") + c + " = excluded." + c;
+      }
+      return "INSERT INTO tMainPosition (" + names + ") VALUES (" + values +
+             ") ON CONFLICT (fboard) DO UPDATE SET " + updates;
+    }();
+    sql::Statement s = fConnection.Prepare(kWrite);
+    s.BindUncopied(":fboard", key);
+    for (std::size_t i = 0; i < kPositionColumns.size(); ++i) {
+      const std::string name = std::string(":") + kPositionColumns[i];
+      if ((*row)[i])
+        s.BindUncopied(name, *(*row)[i]);
+      else
+        s.BindNull(name);
+    }
+    s.Run();
+  });
+  NoteWrite();
 }
 
 void TBook45::GetKeylineInformation(const ChessBoardType& board, std::string& code,

@@ -130,6 +130,14 @@ class TBook45 {
   bool GetCandidatesForThisBoard(const ChessBoardType& board, int& count,
                                  TCandidateArray& candidates);
   std::int64_t NumberOfPositions();
+  // A position's row exactly as the file holds it (each column after the
+  // key, nullopt for NULL), so that the window's undo can put it back.
+  using TStoredRow = std::vector<std::optional<std::string>>;
+  // The row of this position (by its normalised key); nullopt without one.
+  std::optional<TStoredRow> ReadPositionRow(const ChessBoardType& board);
+  // Puts back a row as ReadPositionRow gave it (a row the position has
+  // keeps its rowid), or removes the position's row when row is nullopt.
+  void WritePositionRow(const ChessBoardType& board, const std::optional<TStoredRow>& row);
   // Opening code and description from the first comment line of the
   // position ("B20 Sicilian Defence"); both empty when there is none.
   void GetKeylineInformation(const ChessBoardType& board, std::string& code,

@@ -198,7 +198,7 @@ TEST(EbookController, ReopeningRestoresTheBookmarkAsFarAsItsMovesAreCandidates) 
   EXPECT_EQ(rig.c->CurrentBoard(), After({"e4", "c5"}));
 }
 
-TEST(EbookController, EditsReachTheFileWhenTheUserMovesOnOrCloses) {
+TEST(EbookController, EditsReachTheFileAtOnceAndACommentWhenTheUserMovesOnOrCloses) {
   ControllerRig rig;
   ASSERT_TRUE(rig.Open());
   Play(*rig.c, {"e4"});
@@ -214,13 +214,18 @@ TEST(EbookController, EditsReachTheFileWhenTheUserMovesOnOrCloses) {
   rig.dialogs.assessments.push_back(35);
   rig.c->AskToEditAssessment();
   EXPECT_EQ(rig.c->AssessmentText(), "+35");
-  EXPECT_EQ(StoredCandidates(rig.file, InitialBoard()), (std::vector<std::string>{"e2e4", "d2d4"}));
-  rig.c->HandleSelectedMove();  // leaving writes
   EXPECT_EQ(StoredCandidates(rig.file, InitialBoard()),
             (std::vector<std::string>{"e2e4! green", "d2d4"}));
-  const TPositionInformation start = ReadRecord(rig.file, InitialBoard());
-  EXPECT_EQ(start.NumericAssessment, 35);
-  EXPECT_EQ(start.fComments, (std::vector<std::string>{"Open games", "are sharp"}));
+  EXPECT_EQ(ReadRecord(rig.file, InitialBoard()).NumericAssessment, 35);
+  // The comment being typed is written with the next step (here the
+  // assessment's) or when the user moves on.
+  EXPECT_EQ(ReadRecord(rig.file, InitialBoard()).fComments,
+            (std::vector<std::string>{"Open games", "are sharp"}));
+  rig.c->CommentEdited("Open games\nare sharp, mostly");
+  EXPECT_EQ(ReadRecord(rig.file, InitialBoard()).fComments.back(), "are sharp");
+  rig.c->HandleSelectedMove();  // leaving writes
+  EXPECT_EQ(ReadRecord(rig.file, InitialBoard()).fComments,
+            (std::vector<std::string>{"Open games", "are sharp, mostly"}));
   // An edit of the current position is written when the window closes.
   rig.c->CommentEdited("King's pawn");
   rig.Reopen();
