@@ -1,13 +1,16 @@
 #include "ebook_window/view/candidate_list.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QToolTip>
 #include <cmath>
 
+#include "core/codes.h"
 #include "core/errors.h"
 #include "core/utils.h"
 #include "ebook_window/figurines.h"
@@ -54,13 +57,32 @@ void TCandidateListBoxItem::Fill(const TCandidateRowData& row, const TPieceLette
   fFigurineText = QString::fromStdString(FigurineNotation(fMoveNotation, letters));
 }
 
+namespace {
+constexpr double kFullNotationWidth = 4.1;  // in row heights
+constexpr double kLeastNotationWidth = 2.5;
+constexpr int kRowEndMargin = 6;
+}  // namespace
+
 TCandidateRowLayout TCandidateListBoxItem::Layout() const {
+  const double full = kFullNotationWidth * fItemHeight;
+  TCandidateRowLayout l = LayoutWithNotation(full);
+  const double over = l.EditButton.right() + kRowEndMargin - fItemWidth;
+  if (over > 0) l = LayoutWithNotation(std::max(kLeastNotationWidth * fItemHeight, full - over));
+  return l;
+}
+
+int TCandidateListBoxItem::MinimumWidth() const {
+  return int(std::ceil(LayoutWithNotation(kLeastNotationWidth * fItemHeight).EditButton.right())) +
+         kRowEndMargin;
+}
+
+TCandidateRowLayout TCandidateListBoxItem::LayoutWithNotation(double notationWidth) const {
   const double h = fItemHeight;
   const int m = Round(0.1 * h), g = Round(0.05 * h);
   TCandidateRowLayout l;
   l.NotationFontSize = 0.9 * h;
   l.SmallFontSize = h < 24 ? 0.7 * h : 0.4 * h;
-  l.Notation = QRectF(6, 0.6, 4.1 * h, 0.98 * h);
+  l.Notation = QRectF(6, 0.6, notationWidth, 0.98 * h);
   const int ribbonHeight = Round(0.8 * h);
   l.Ribbon = QRectF(l.Notation.right() - Round(0.4 * h), 0.1 * h, 2.0 * ribbonHeight, ribbonHeight);
   const int side = Round(h - 4 * g) / 3;
@@ -223,7 +245,9 @@ void TCandidateListBoxItem::Paint(QPainter& p, bool highlighted) const {
 
 TCandidateListBox::TCandidateListBox(QWidget* parent) : QAbstractScrollArea(parent) {
   setFocusPolicy(Qt::StrongFocus);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Rows are laid out to the list's width, which is never less than a
+  // row needs (minimumSizeHint), so nothing hides behind a scroll bar.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
@@ -231,6 +255,7 @@ TCandidateListBox::TCandidateListBox(QWidget* parent) : QAbstractScrollArea(pare
 
 void TCandidateListBox::SetRowHeight(int height) {
   fRowHeight = std::max(1, height);
+  updateGeometry();
   for (TCandidateListBoxItem& item : fItems) item.fItemHeight = float(fRowHeight);
   UpdateScrollBar();
   viewport()->update();
@@ -247,6 +272,8 @@ void TCandidateListBox::SetRows(const std::vector<TCandidateRowData>& rows,
   }
   if (fHighlighted >= Count()) fHighlighted = Count() - 1;
   UpdateScrollBar();
+  // New rows start at the top; the highlight scrolls them as it needs.
+  verticalScrollBar()->setValue(0);
   viewport()->update();
 }
 
@@ -257,15 +284,58 @@ void TCandidateListBox::SetHighlightedRow(int row) {
 }
 
 QRect TCandidateListBox::RowRect(int row) const {
-  return QRect(
-      -horizontalScrollBar()->value(), row * fRowHeight - verticalScrollBar()->value(),
-      std::max(viewport()->width(), horizontalScrollBar()->maximum() + viewport()->width()),
-      fRowHeight);
+  return QRect(0, row * fRowHeight - verticalScrollBar()->value(), viewport()->width(), fRowHeight);
 }
 
 QRect TCandidateListBox::EditButtonRect(int row) const {
   if (row < 0 || row >= Count()) return {};
   return fItems[row].Layout().EditButton.toAlignedRect().translated(RowRect(row).topLeft());
+}
+
+QSize TCandidateListBox::minimumSizeHint() const {
+  // The widest row: one with the loaded-game mark.
+  TCandidateListBoxItem widest(float(fRowHeight), 1);
+  widest.fIsInLoadedGame = true;
+  const int frame = 2 * frameWidth();
+  return QSize(widest.MinimumWidth() + verticalScrollBar()->sizeHint().width() + frame,
+               3 * fRowHeight + frame);
+}
+
+QString TCandidateListBox::ToolTipAt(const QPoint& at) const {
+  const int row = RowAt(at.y());
+  if (row < 0) return Count() == 0 ? QString(kEmptyText) : QString();
+  const TCandidateListBoxItem& item = fItems[row];
+  const QPointF p = at - RowRect(row).topLeft();
+  const TCandidateRowLayout l = item.Layout();
+  if (l.EditButton.contains(p)) return "Edit this candidate: symbol, order, colour marks, delete";
+  if (item.RibbonVisible() && l.Ribbon.contains(p))
+    return QString("Games: %1 won by White, %2 drawn, %3 won by Black")
+        .arg(item.fZovuVedadiWhiteWins)
+        .arg(item.fZovuVedadiDraws)
+        .arg(item.fZovuVedadiBlackWins);
+  if (l.Red.united(l.Green).contains(p)) return "Colour marks: red, yellow, green (Candidate menu)";
+  if (l.Assessment.contains(p)) return "Numeric assessment after this move (backsolved)";
+  if (l.RateGlyph.contains(p))
+    return item.fBacksolvedInformantRateSymbol == kNoRate
+               ? QString("Informant rate after this move: none")
+               : "Informant rate after this move: " + QString::fromStdString(InformantRateMeaning(
+                                                          item.fBacksolvedInformantRateSymbol));
+  if (!l.LoadedGame.isNull() && l.LoadedGame.contains(p)) return "This move is in the loaded game";
+  if (l.Variations.contains(p)) return "Positions in the ebook below this move";
+  return "Click to play this move (or press the right arrow key)";
+}
+
+bool TCandidateListBox::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = ToolTipAt(help->pos());
+    if (tip.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(help->globalPos(), tip, viewport());
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
 }
 
 QSize TCandidateListBox::sizeHint() const {
@@ -284,14 +354,18 @@ int TCandidateListBox::RowAt(int y) const {
 
 void TCandidateListBox::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
+  if (fItems.empty()) {
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect().adjusted(12, 12, -12, -12),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, kEmptyText);
+    return;
+  }
   const int first = verticalScrollBar()->value() / fRowHeight;
   const int last = (verticalScrollBar()->value() + viewport()->height()) / fRowHeight;
   for (int row = first; row <= last && row < Count(); ++row) {
     painter.save();
     painter.translate(RowRect(row).topLeft());
-    TCandidateListBoxItem item = fItems[row];
-    item.fItemWidth = float(std::max(viewport()->width(), RowWidth(item)));
-    item.Paint(painter, row == fHighlighted);
+    fItems[row].Paint(painter, row == fHighlighted);
     painter.restore();
   }
 }
@@ -349,10 +423,6 @@ void TCandidateListBox::UpdateScrollBar() {
   verticalScrollBar()->setPageStep(std::max(1, viewport()->height()));
   verticalScrollBar()->setSingleStep(fRowHeight);
   verticalScrollBar()->setRange(0, std::max(0, Count() * fRowHeight - viewport()->height()));
-  int needed = 0;
-  for (const TCandidateListBoxItem& item : fItems) needed = std::max(needed, RowWidth(item));
-  horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
-  horizontalScrollBar()->setRange(0, std::max(0, needed - viewport()->width()));
 }
 
 void TCandidateListBox::ScrollTo(int row) {

@@ -37,7 +37,11 @@ class TCandidateListBoxItem {
   // Fills the row from the controller's row data; `letters` turn the piece
   // letters of the notation into figurines.
   void Fill(const TCandidateRowData& row, const TPieceLetters& letters);
+  // The notation gives up width, down to 2.5 row heights, when the row is
+  // narrower than all its parts at their full widths.
   TCandidateRowLayout Layout() const;
+  // The narrowest row that still shows every part whole.
+  int MinimumWidth() const;
   // Draws the row with its top left at (0, 0).
   void Paint(QPainter& painter, bool highlighted) const;
   // Texts as drawn.
@@ -67,6 +71,8 @@ class TCandidateListBoxItem {
   bool fIsInLoadedGame = false;
 
  private:
+  TCandidateRowLayout LayoutWithNotation(double notationWidth) const;
+
   QString fFigurineText;
 };
 
@@ -86,7 +92,13 @@ class TCandidateListBox : public QAbstractScrollArea {
   // Viewport rectangle of a row, and of its edit button.
   QRect RowRect(int row) const;
   QRect EditButtonRect(int row) const;
+  // What the row part under a point of the viewport is, for its tooltip.
+  QString ToolTipAt(const QPoint& at) const;
+  // Wide enough for every part of a row, high enough for three rows.
+  QSize minimumSizeHint() const override;
   QSize sizeHint() const override;
+  // Shown in place of the rows while there are none.
+  static constexpr const char* kEmptyText = "Play a move on the board or type it in the Move box";
 
  signals:
   // A click or a double click on a row (not on its edit button).
@@ -103,6 +115,7 @@ class TCandidateListBox : public QAbstractScrollArea {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   int RowAt(int y) const;

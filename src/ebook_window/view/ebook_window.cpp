@@ -32,6 +32,7 @@
 #include "ebook_window/figurines.h"
 #include "ebook_window/view/ebook_dialogs.h"
 #include "ebook_window/view/rate_glyphs.h"
+#include "ebook_window/view/window_placement.h"
 #include "store/sqlite.h"
 
 namespace tav {
@@ -39,9 +40,35 @@ namespace tav {
 namespace {
 
 constexpr const char* kFigurineFamily = "DejaVu Sans";
-constexpr int kButtonWidth = 42;
+constexpr int kButtonWidth = 34;
 constexpr int kButtonHeight = 30;
 constexpr int kButtonSpacing = 10;
+constexpr int kButtonRowWidth = 5 * kButtonWidth + 4 * kButtonSpacing;
+// Least heights of the right panel's panes, in rows of each.
+constexpr int kLeastPastMoveRows = 2;
+constexpr int kLeastCommentLines = 3;
+
+// A small heading over a pane, in the window's own font.
+QLabel* Heading(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setContentsMargins(4, 2, 4, 2);
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+  label->setForegroundRole(QPalette::PlaceholderText);
+  return label;
+}
+
+// The pane with its heading above it.
+QWidget* WithHeading(const QString& heading, QWidget* pane, QWidget* parent) {
+  auto* panel = new QWidget(parent);
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(Heading(heading, panel));
+  layout->addWidget(pane, 1);
+  return panel;
+}
 
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
@@ -196,6 +223,7 @@ TEbookWindow::TEbookWindow(TEbookWindowHost& host, T2DPieceLibraryPNG& library, 
   BuildMenus();
   BuildCandidatePopup();
   ApplyFonts();
+  fPlacement = new TWindowPlacement(this);
   resize(1111, 682);
 }
 
@@ -258,6 +286,19 @@ void TEbookWindow::Run(const std::function<void()>& action) {
   } catch (const std::exception& e) {
     if (!sql::AlreadyShown(e)) fPrompts.Message(e.what());
   }
+  UpdateUndoCommands();
+}
+
+void TEbookWindow::UpdateUndoCommands() {
+  if (!fUndo || !fRedo) return;
+  const TEditHistory& history = fController->History();
+  fUndo->setEnabled(history.CanUndo());
+  fRedo->setEnabled(history.CanRedo());
+  const auto tip = [](const char* what, const std::string& label) {
+    return label.empty() ? QString(what) : QString("%1 %2").arg(what, Q(label));
+  };
+  fUndo->setStatusTip(tip("Undo", history.UndoLabel()));
+  fRedo->setStatusTip(tip("Redo", history.RedoLabel()));
 }
 
 pgn::TPGNImportSummary TEbookWindow::ImportPGN(const pgn::TPGNImportRequest& request,
@@ -308,7 +349,7 @@ void TEbookWindow::BuildContent() {
   fEnginePanel->SetSettings(fSettings.Engine, fSettings.Letters);
   fEngineSplitter = fEnginePanel->Splitter();
   fLeftSplitter->addWidget(fEnginePanel);
-  fLeftSplitter->setMinimumWidth(150);
+  fLeftSplitter->setMinimumWidth(std::max(150, kButtonRowWidth));
 
   auto* right = new QWidget(fMainSplitter);
   right->setMinimumWidth(150);
@@ -333,14 +374,15 @@ void TEbookWindow::BuildContent() {
   connect(fPastMoves, &QTableWidget::cellClicked, this, [this](int row, int column) {
     Run([&] { fController->PastMovesCellClicked(row, column); });
   });
-  fRightSplitter->addWidget(fPastMoves);
+  fRightSplitter->addWidget(WithHeading("Moves played", fPastMoves, fRightSplitter));
 
   auto* candidatesPanel = new QWidget(fRightSplitter);
   auto* candidatesLayout = new QVBoxLayout(candidatesPanel);
   candidatesLayout->setContentsMargins(0, 0, 0, 0);
   candidatesLayout->setSpacing(0);
+  candidatesLayout->addWidget(Heading("Candidate moves", candidatesPanel));
   fCandidates = new TCandidateListBox(candidatesPanel);
-  candidatesLayout->addWidget(fCandidates);
+  candidatesLayout->addWidget(fCandidates, 1);
   // Training puts its controls here, in place of the candidate list.
   fTrainingControls = new QWidget(candidatesPanel);
   candidatesLayout->addWidget(fTrainingControls);
@@ -360,17 +402,23 @@ void TEbookWindow::BuildContent() {
   });
 
   fComment = new QPlainTextEdit(fRightSplitter);
-  fComment->setPlaceholderText("Comment");
+  fComment->setPlaceholderText("Comment on this position");
+  fComment->setToolTip("Comment on this position; it is saved when you move on");
   connect(fComment, &QPlainTextEdit::textChanged, this, [this] {
     if (fController->UpdatingCommentsFromDatabase()) return;
     fController->CommentEdited(fComment->toPlainText().toStdString());
   });
-  fRightSplitter->addWidget(fComment);
+  fRightSplitter->addWidget(WithHeading("Comment", fComment, fRightSplitter));
+  // Height the window gains or loses goes mostly to the candidate list;
+  // the grid and the comment take their share.
   fRightSplitter->setStretchFactor(0, 0);
-  fRightSplitter->setStretchFactor(2, 1);
+  fRightSplitter->setStretchFactor(1, 1);
+  fRightSplitter->setStretchFactor(2, 3);
+  fRightSplitter->setStretchFactor(3, 1);
 
-  // The controls are never squeezed below what they need.
-  right->setMinimumWidth(std::max(150, fControlsPanel->minimumSizeHint().width()));
+  // The controls and the candidate rows are never squeezed below what they need.
+  right->setMinimumWidth(std::max(
+      {150, fControlsPanel->minimumSizeHint().width(), fCandidates->minimumSizeHint().width()}));
   fMainSplitter->addWidget(fLeftSplitter);
   fMainSplitter->addWidget(right);
   fMainSplitter->setStretchFactor(0, 1);
@@ -461,13 +509,16 @@ QWidget* TEbookWindow::BuildControlsPanel() {
   first->addWidget(fAssessment);
 
   first->addSpacing(6);
-  first->addWidget(new QLabel("Certainty", fControlsPanel));
+  auto* certaintyLabel = new QLabel("Certainty", fControlsPanel);
+  first->addWidget(certaintyLabel);
   fCertainty = new QSlider(Qt::Horizontal, fControlsPanel);
   fCertainty->setRange(0, 3);
   fCertainty->setPageStep(1);
   fCertainty->setTickPosition(QSlider::TicksBelow);
   fCertainty->setTickInterval(1);
-  fCertainty->setFixedWidth(90);
+  fCertainty->setFixedWidth(72);
+  fCertainty->setToolTip("Certainty of the assessment: from 0 (none) to 3 (sure)");
+  certaintyLabel->setToolTip(fCertainty->toolTip());
   connect(fCertainty, &QSlider::valueChanged, this, [this](int value) {
     if (!fController->RefreshingDisplays()) fController->SetCertainty(value);
   });
@@ -492,6 +543,7 @@ QWidget* TEbookWindow::BuildControlsPanel() {
   fMoveBox = new QLineEdit(fControlsPanel);
   fMoveBox->setMaximumWidth(110);
   fMoveBox->setPlaceholderText("e4, Nf3!?, g1f3");
+  fMoveBox->setToolTip("Type a move and press Enter to play it (and add it as a candidate)");
   connect(fMoveBox, &QLineEdit::returnPressed, this, [this] {
     const std::string text = fMoveBox->text().toStdString();
     Run([&] { fController->PlayEnteredMove(text); });
@@ -553,6 +605,12 @@ void TEbookWindow::BuildMenus() {
   AddSharedCommand(file, "Exit");
 
   QMenu* edit = menuBar()->addMenu("&Edit");
+  fUndo = AddCommand(
+      edit, "Undo", [&c] { c.Undo(); }, QKeySequence(Qt::CTRL | Qt::Key_Z));
+  fRedo = AddCommand(
+      edit, "Redo", [&c] { c.Redo(); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+  connect(edit, &QMenu::aboutToShow, this, [this] { UpdateUndoCommands(); });
+  edit->addSeparator();
   AddCommand(edit, "Position Name...", [&c] { c.AskToEditPositionName(); });
   AddCommand(edit, "Numeric Assessment...", [&c] { c.AskToEditAssessment(); });
   AddCommand(edit, "Delete Numeric Assessment...", [&c] { c.AskToDeleteAssessment(); });
@@ -665,7 +723,13 @@ void TEbookWindow::BuildCandidatePopup() {
 }
 
 void TEbookWindow::ApplyFonts() {
-  fComment->setFont(FontFrom(fSettings.CommentFont));
+  // One family across the window: the comment keeps the size and style
+  // from the preferences, as the candidate rows keep their size.
+  QFont comment = FontFrom(fSettings.CommentFont);
+  comment.setFamily(font().family());
+  fComment->setFont(comment);
+  fComment->setMinimumHeight(kLeastCommentLines * QFontMetrics(comment).lineSpacing() +
+                             2 * fComment->frameWidth() + 8);
   fCandidates->SetRowHeight(std::abs(fSettings.CandidateFont.Size) * 10 / 8);
   const int size = std::max(1, fSettings.PastMovesFontSize);
   QFont grid(kFigurineFamily);
@@ -674,7 +738,9 @@ void TEbookWindow::ApplyFonts() {
   fPastMoves->setColumnWidth(0, 5 * size);
   fPastMoves->setColumnWidth(1, 5 * size);
   fPastMoves->verticalHeader()->setMinimumSectionSize(1);
-  fPastMoves->verticalHeader()->setDefaultSectionSize(int(std::lround(1.25 * size)));
+  const int gridRow = int(std::lround(1.25 * size));
+  fPastMoves->verticalHeader()->setDefaultSectionSize(gridRow);
+  fPastMoves->setMinimumHeight(kLeastPastMoveRows * gridRow + 2 * fPastMoves->frameWidth());
   fOpeningCode->setVisible(!fSettings.UseKeylineDescriptions);
   fOpeningDescription->setVisible(fSettings.UseKeylineDescriptions &&
                                   !fOpeningDescription->text().isEmpty());
@@ -740,10 +806,12 @@ void TEbookWindow::ApplyPanelSizes() {
   };
   const int width = std::max(room(fMainSplitter, 2), px(s[0]) + 150);
   fMainSplitter->setSizes({px(s[0]), width - px(s[0])});
+  // The controls keep their height; the candidate list takes what the
+  // grid and the comment leave (at the size the ebook kept, what it had).
   const int past = px(s[2]), comment = px(s[3]);
-  const int candidates = std::max(40, px(s[1]) - comment);
-  const int controls = std::max(fControlsPanel->sizeHint().height(),
-                                room(fRightSplitter, 4) - past - candidates - comment);
+  const int controls = fControlsPanel->sizeHint().height();
+  const int candidates = std::max(fRightSplitter->widget(2)->minimumSizeHint().height(),
+                                  room(fRightSplitter, 4) - controls - past - comment);
   fRightSplitter->setSizes({controls, past, candidates, comment});
   const int engineHeight = px(s[5]);
   fLeftSplitter->setSizes({std::max(150, room(fLeftSplitter, 2) - engineHeight), engineHeight});
@@ -753,37 +821,66 @@ void TEbookWindow::ApplyPanelSizes() {
 
 void TEbookWindow::EbookPreferencesChanged() {
   const TEbookPreferencesRecord p = fController->Store().GetEbookPreferences();
+  const TEbookPreferencesRecord factory;
   if (p.WindowState == kWindowStateMaximized) {
     setWindowState(windowState() | Qt::WindowMaximized);
     SetPanelSizes({p.FullScreenLeftPanelWidth, p.FullScreenBottomPanelHeight,
                    p.FullScreenPastMovesPanelHeight, p.FullScreenCommentPanelHeight,
                    p.FullScreenEngineRightPanelWidth, p.FullScreenEnginePanelHeight});
+  } else if (p.NormalWindowLeft == factory.NormalWindowLeft &&
+             p.NormalWindowTop == factory.NormalWindowTop &&
+             p.NormalWindowWidth == factory.NormalWindowWidth &&
+             p.NormalWindowHeight == factory.NormalWindowHeight &&
+             p.NormalLeftPanelWidth == factory.NormalLeftPanelWidth &&
+             p.NormalPastMovesPanelHeight == factory.NormalPastMovesPanelHeight &&
+             p.NormalCommentPanelHeight == factory.NormalCommentPanelHeight) {
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    PlaceFirstTime();
   } else {
     setWindowState(windowState() & ~Qt::WindowMaximized);
     const QSize stored(std::max(400, p.NormalWindowWidth), std::max(300, p.NormalWindowHeight));
-    QSize size = stored;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-      size = size.boundedTo(screen->availableVirtualGeometry().size());
-    resize(size);
-    move(p.NormalWindowLeft, p.NormalWindowTop);
-    // A window made smaller to fit this screen keeps the proportions of its panels.
-    const float x = float(size.width()) / float(stored.width());
-    const float y = float(size.height()) / float(stored.height());
-    SetPanelSizes({p.NormalLeftPanelWidth * x, p.NormalBottomPanelHeight * y,
-                   p.NormalPastMovesPanelHeight * y, p.NormalCommentPanelHeight * y,
-                   p.NormalEngineRightPanelWidth * x, p.NormalEnginePanelHeight * y});
+    QPoint at(p.NormalWindowLeft, p.NormalWindowTop);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
       const QRect desktop = screen->availableVirtualGeometry();
-      const int left = p.NormalWindowLeft - desktop.left(), top = p.NormalWindowTop - desktop.top();
+      const int left = at.x() - desktop.left(), top = at.y() - desktop.top();
       if ((left < -10 || left > desktop.width() || top < 0 || top > desktop.height()) &&
           fPrompts.Question("The ebook window appears to be positioned off the screen.\rDo you "
                             "want to move it to the main screen?") == Answer::kYes)
-        move(5, 5);
+        at = QPoint(5, 5);
     }
+    // Restoring fits the window onto a screen whatever the answer.
+    fPlacement->Restore(QRect(at, stored));
+    // A window made smaller to fit this screen keeps the proportions of its panels.
+    const float x = float(width()) / float(stored.width());
+    const float y = float(height()) / float(stored.height());
+    SetPanelSizes({p.NormalLeftPanelWidth * x, p.NormalBottomPanelHeight * y,
+                   p.NormalPastMovesPanelHeight * y, p.NormalCommentPanelHeight * y,
+                   p.NormalEngineRightPanelWidth * x, p.NormalEnginePanelHeight * y});
   }
   fDiagram->SetWhiteIsAtBottom(p.WhiteAtBottom);
   fWhiteAtBottom->setChecked(p.WhiteAtBottom);
   fDiagram->Draw();
+}
+
+void TEbookWindow::PlaceFirstTime() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+  const QMargins frame = fPlacement->Frame();
+  fPlacement->Restore(available.marginsRemoved(frame));
+  const int w = width(), h = height();
+  // The board as large as the height allows, beside a right panel of at
+  // least two fifths of the width.
+  const int rightLeast = std::max(fMainSplitter->widget(1)->minimumWidth(), w * 2 / 5);
+  const int boardSide = h - menuBar()->sizeHint().height() - kButtonHeight - 15;
+  const int left =
+      std::clamp(boardSide, kButtonRowWidth,
+                 std::max(kButtonRowWidth, w - fMainSplitter->handleWidth() - rightLeast));
+  const int past = std::max(fRightSplitter->widget(1)->minimumSizeHint().height(), int(0.11 * h));
+  const int comment =
+      std::max(fRightSplitter->widget(3)->minimumSizeHint().height(), int(0.11 * h));
+  const TEbookPreferencesRecord factory;
+  SetPanelSizes({float(left), float(h), float(past), float(comment),
+                 factory.NormalEngineRightPanelWidth, factory.NormalEnginePanelHeight});
 }
 
 void TEbookWindow::ToggleWhiteBlackAtBottom() {
@@ -885,7 +982,11 @@ void TEbookWindow::ShowMove(const ChessBoardType& before, const ChessMoveType& m
     }
     for (SquareType square : {r1, r2})
       if (!IsOffBoard(square)) fDiagram->PutPieceOnSquare(GetPiece(after, square), square);
-    if (!animate) fDiagram->Draw();
+    if (!animate) {
+      // A move put at once (dragged) gets the mark an animated one ends with.
+      fDiagram->MarkLastMove(move.FromSquare, move.ToSquare);
+      fDiagram->Draw();
+    }
   } catch (const std::exception& e) {
     Log(std::string("Showing a move: ") + e.what());
   }
@@ -996,7 +1097,7 @@ void TEbookWindow::SaveWindowSizes() {
     book.SetMaximizedWindowSizePreferences(s[0], s[1], s[2], s[3], s[4], s[5]);
   } else {
     book.SetWindowState(kWindowStateNormal);
-    const QRect g = geometry();
+    const QRect g = fPlacement->Normal();
     book.SetNormalWindowSizePreferences(g.x(), g.y(), g.width(), g.height(), s[0], s[1], s[2], s[3],
                                         s[4], s[5]);
   }

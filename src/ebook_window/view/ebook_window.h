@@ -31,6 +31,7 @@ class QToolButton;
 namespace tav {
 
 class TEbookWindow;
+class TWindowPlacement;
 
 // What the main window does for its ebook windows.
 class TEbookWindowHost : public TEbookHost, public TEngineHost {
@@ -179,6 +180,10 @@ class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePane
   // when it is shown).
   void SetPanelSizes(const std::array<float, 6>& sizes);
   void ApplyPanelSizes();
+  // A window whose ebook never kept a placement fills most of the screen,
+  // with room for the board and ten candidate rows at 1280×800.
+  void PlaceFirstTime();
+  void UpdateUndoCommands();
 
   TEbookWindowHost& fHost;
   T2DPieceLibraryPNG& fLibrary;
@@ -189,6 +194,7 @@ class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePane
   Clipboard* fClipboard = nullptr;
   std::unique_ptr<Prompts> fDiagramLog;
   std::unique_ptr<TEbookController> fController;
+  TWindowPlacement* fPlacement = nullptr;
 
   QSplitter* fMainSplitter = nullptr;
   QSplitter* fLeftSplitter = nullptr;
@@ -216,6 +222,8 @@ class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePane
   QPlainTextEdit* fComment = nullptr;
   QMenu* fCandidatePopup = nullptr;
   QAction* fWhiteAtBottom = nullptr;
+  QAction* fUndo = nullptr;
+  QAction* fRedo = nullptr;
   QList<QAction*> fCommands;
   QTimer fCandidateClickTimer;
   QTimer fDelayedRefreshTimer;

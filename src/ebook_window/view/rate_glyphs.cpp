@@ -127,13 +127,15 @@ QIcon InformantRateIcon(int rate, int size) {
 
 TRateGlyphLabel::TRateGlyphLabel(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setToolTip("Backsolved informant rate: none");
 }
 
 void TRateGlyphLabel::SetRate(int rate) {
   TAV_ASSERT(rate >= 0 && rate <= 10, "ShowBacksolvedRate() has a bad rate.", "EbookForm");
   if (rate == fRate) return;
   fRate = rate;
-  setToolTip(rate == kNoRate ? QString() : QString::fromStdString(InformantRateMeaning(rate)));
+  setToolTip("Backsolved informant rate: " +
+             (rate == kNoRate ? QString("none") : QString::fromStdString(InformantRateMeaning(rate))));
   update();
 }
 

@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "core/errors.h"
+#include "ebook_window/view/window_placement.h"
 #include "games/index_files.h"
 #include "games/view/game_search_windows.h"
 #include "shell/program_info.h"
@@ -139,6 +140,7 @@ TTAVMainForm::TTAVMainForm(TProgramPreferencesRecord& preferences, const TProgra
   statusBar()->addPermanentWidget(fBusy);
   statusBar()->setSizeGripEnabled(true);
   fController.Hooks().ConvertLegacyEbook = ConvertLegacyEbookInWindow;
+  fPlacement = new TWindowPlacement(this);
 }
 
 TTAVMainForm::~TTAVMainForm() = default;
@@ -203,6 +205,7 @@ void TTAVMainForm::BuildMenus() {
 
   QMenu* help = menuBar()->addMenu("&Help");
   add(help, "Online Help", [this] { fUrls.Open(kHelpPageUrl); });
+  add(help, "Welcome...", [this] { ShowWelcome(); });
   help->addSeparator();
   add(help, "&About Tavolin...", [this] { ShowAbout(); });
 }
@@ -307,20 +310,16 @@ void TTAVMainForm::RunStartupTasks() {
 
 void TTAVMainForm::RestorePlacement() {
   const auto& p = fPreferences;
-  QRect wanted(p.MainWindowLeft, p.MainWindowTop, p.MainWindowWidth, p.MainWindowHeight);
-  resize(wanted.size().expandedTo(minimumSizeHint()));
-  // Only a place that is on a screen now is taken back.
-  const QScreen* screen = QApplication::screenAt(wanted.center());
-  if (screen && screen->availableGeometry().intersects(wanted))
-    move(wanted.topLeft());
-  else if (const QScreen* primary = QApplication::primaryScreen())
-    move(primary->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+  const QRect wanted(p.MainWindowLeft, p.MainWindowTop, p.MainWindowWidth, p.MainWindowHeight);
+  // The frame's corner and the client area's size, as StorePlacement keeps
+  // them, fitted onto the screen that shows most of the window.
+  fPlacement->Restore(QRect(wanted.topLeft(), wanted.size().expandedTo(minimumSizeHint())));
   if (p.MainWindowState == prefs::kWindowStateMaximized) setWindowState(Qt::WindowMaximized);
 }
 
 void TTAVMainForm::StorePlacement() {
   auto& p = fPreferences;
-  const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+  const QRect r = fPlacement->Normal();
   p.MainWindowLeft = r.left();
   p.MainWindowTop = r.top();
   p.MainWindowWidth = r.width();

@@ -22,6 +22,7 @@ namespace games {
 class TQtGameSearchWindows;
 }
 class TOnlineCommands;
+class TWindowPlacement;
 
 class TTAVMainForm : public QMainWindow, public TMainWindowView {
   Q_OBJECT
@@ -92,6 +93,7 @@ class TTAVMainForm : public QMainWindow, public TMainWindowView {
   std::unique_ptr<games::TGameList> fGameList;
   std::unique_ptr<games::TQtGameSearchWindows> fGameWindows;
   std::unique_ptr<games::TGameSearchController> fGameSearch;
+  TWindowPlacement* fPlacement = nullptr;
 
   QListWidget* fEbookListBox = nullptr;
   QProgressBar* fBusy = nullptr;
