@@ -172,8 +172,11 @@ void TMainController::CheckDataFolders() {
 void TMainController::RunStartupTasks(const std::vector<std::string>& commandLineFiles) {
   if (!fStartupTasksNeedDone || fShutDown) return;
   fStartupTasksNeedDone = false;
-  if (fPreferences.ShowWelcomeMessage && fView.ShowWelcome())
+  // The welcome is for the first start; Help shows it again on request.
+  if (fPreferences.ShowWelcomeMessage) {
+    fView.ShowWelcome();
     fPreferences.ShowWelcomeMessage = false;
+  }
   if (fShutDown) return;
   ReopenSession();
   LoadGameFiles();

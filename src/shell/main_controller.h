@@ -71,7 +71,8 @@ class TMainWindowView {
   virtual void EbookListChanged() = 0;
   virtual void SetBusy(bool busy) = 0;
   virtual void BringToFront() = 0;
-  // The "Welcome" dialog; true when "Don't show this message again" was ticked.
+  // The "Welcome" dialog; true when "Don't show this message again" was
+  // ticked. The start-up shows it once whatever the answer.
   virtual bool ShowWelcome() = 0;
   virtual void ShowDebugInformation() = 0;
   virtual void RevealDebugControls() = 0;

@@ -90,8 +90,9 @@ TEST_F(TShellTest, FirstStartSetsUpFoldersReferenceEbookAndFilesThenASecondStart
   EXPECT_EQ(code, "A00");
   EXPECT_EQ(description, "Start position");
 
+  // The welcome shows on the first start only, even with its box left unticked.
   preferences->ShowWelcomeMessage = true;
-  view.WelcomeDontShowAgain = true;
+  view.WelcomeDontShowAgain = false;
   c.RunStartupTasks({});
   EXPECT_EQ(view.WelcomesShown, 1);
   EXPECT_FALSE(preferences->ShowWelcomeMessage);
