@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* kUnit = "ChessDiagram2D";
 constexpr QRgb kSelectionColor = 0xFF5F9EA0;
+// The last move's two squares: a yellow tint that leaves the squares and pieces readable.
+constexpr QRgb kLastMoveTint = 0x80F5D633;
 
 SteadyClock& DefaultClock() {
   static SteadyClock clock;
@@ -116,6 +118,7 @@ void TChessDiagram2D::PlaceSprite(int square) {
 
 void TChessDiagram2D::SetBoard(const ChessBoardType& board) {
   fChessPosition.SetBoard(board);
+  fLastMove.reset();
   RemoveAllCommands();
   ClearTopLayer();
   fItsChessMove.ToSquare = fItsChessMove.FromSquare;
@@ -149,14 +152,17 @@ void TChessDiagram2D::AddCommand(const std::string& text) {
 
 void TChessDiagram2D::ClearTopLayer() {
   fCommandArrows.clear();
-  fExtraArrows.clear();
   update();
 }
 
 std::vector<DiagramArrow> TChessDiagram2D::TopLayerArrows() const {
-  std::vector<DiagramArrow> all = fCommandArrows;
-  all.insert(all.end(), fExtraArrows.begin(), fExtraArrows.end());
-  return all;
+  return fCommandArrows;
+}
+
+void TChessDiagram2D::MarkLastMove(SquareType from, SquareType to) {
+  if (IsOffBoard(from) || IsOffBoard(to) || from == to) return;
+  if (fPieceLibrary && fPieceLibrary->GetArrowsAfterMove()) fLastMove = {from, to};
+  update();
 }
 
 void TChessDiagram2D::SetSelectedSquare(SquareType square) {
@@ -311,6 +317,9 @@ void TChessDiagram2D::paintEvent(QPaintEvent*) {
   if (width() != fGeometry.width || height() != fGeometry.height)
     p.fillRect(rect(), palette().window());
   p.drawPixmap(0, 0, fBoardLayer);
+  if (fLastMove)
+    for (const SquareType square : {fLastMove->first, fLastMove->second})
+      p.fillRect(SquareRect(square), QColor::fromRgba(kLastMoveTint));
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   const int moving = fDraggingAPiece                                 ? fPieceSpriteBeingDragged
                      : fAnimatingAMove && !IsOffBoard(fTargetSquare) ? SpriteIndex(fTargetSquare)
@@ -321,7 +330,6 @@ void TChessDiagram2D::paintEvent(QPaintEvent*) {
       p.drawPixmap(sprite.pos, ScaledPiece(sprite.piece));
   }
   for (const DiagramArrow& arrow : fCommandArrows) DrawArrow(p, arrow);
-  for (const DiagramArrow& arrow : fExtraArrows) DrawArrow(p, arrow);
   // The piece in motion passes above everything else.
   if (moving >= 0 && fPieceSprites[moving].visible && fPieceSprites[moving].piece)
     p.drawPixmap(fPieceSprites[moving].pos, ScaledPiece(fPieceSprites[moving].piece));
@@ -340,6 +348,7 @@ void TChessDiagram2D::AnimateMove(const ChessMoveType& move) {
   if (piece == 0) return;
   FinishAnimation();
   fItsChessMove = move;
+  fLastMove.reset();
   RemoveAllCommands();
   fSelectedSquare = kNoSelectedSquare;
   ClearTopLayer();
@@ -360,6 +369,7 @@ void TChessDiagram2D::AnimateMove(const ChessMoveType& move) {
       fChessPosition.PutPieceOnSquare(promoted, move.ToSquare);
       PlaceSprite(move.ToSquare);
     }
+    MarkLastMove(move.FromSquare, move.ToSquare);
     update();
     emit animationFinished();
     return;
@@ -440,8 +450,7 @@ void TChessDiagram2D::StopAnimation() {
     fChessPosition.PutPieceOnSquare(promoted, fTargetSquare);
   }
   PlaceSprite(fTargetSquare);
-  if (fPieceLibrary && fPieceLibrary->GetArrowsAfterMove())
-    fExtraArrows.push_back({fOriginalSquare, fTargetSquare, kYellowArrowColor, 0.9, true});
+  MarkLastMove(fOriginalSquare, fTargetSquare);
   update();
   emit animationFinished();
 }

@@ -8,7 +8,9 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/diagram_commands.h"
@@ -61,6 +63,11 @@ class TChessDiagram2D : public QWidget {
   void ClearTopLayer();
   // The arrows now on the layer above the pieces.
   std::vector<DiagramArrow> TopLayerArrows() const;
+  // The last move's mark: its two squares tinted under the pieces (when the
+  // library's preference asks for it), so that it hides nothing. Every move
+  // shown, animated or put at once, leaves it; a new position removes it.
+  void MarkLastMove(SquareType from, SquareType to);
+  std::optional<std::pair<SquareType, SquareType>> LastMoveMark() const { return fLastMove; }
 
   // Slides the piece on the move's origin to its target (at once with an
   // animation speed of 0); does nothing when the origin is empty.
@@ -143,7 +150,7 @@ class TChessDiagram2D : public QWidget {
   QTimer fAnimationTimer;
   std::array<Sprite, 64> fPieceSprites;
   std::vector<DiagramArrow> fCommandArrows;  // painted from the commands by Draw
-  std::vector<DiagramArrow> fExtraArrows;    // the last-move arrow
+  std::optional<std::pair<SquareType, SquareType>> fLastMove;
   bool fWhiteIsAtBottom = true;
   TChessPosition fChessPosition;
   SquareType fSelectedSquare = kNoSelectedSquare;
