@@ -87,7 +87,10 @@ int RunImport(Invocation& call) {
   request.PlayerName = call.Value("--player");
   if (call.Has("--no-header-comment")) options.ImportPutGameHeaderInLastPositionComment = false;
   for (const char* colours : {"--novelty-colours", "--novelty-colors"}) {
-    if (call.Has(colours)) options.NoveltyHighlightColors = ReadColours(call.Value(colours));
+    if (call.Has(colours)) {
+      options.NoveltyHighlightColors = ReadColours(call.Value(colours));
+      request.MarkNoveltiesInEmptyEbook = true;
+    }
   }
   if (request.GamesToImport != pgn::kImportWhiteAndBlackGames && !call.Has("--player")) {
     throw UsageError("--games white or black needs --player NAME");
@@ -209,7 +212,8 @@ const Registrar kImport{
                   .help = "does not put the game's header lines in its last position's comment"},
                  {.name = "--novelty-colours",
                   .value = "g,y,r|none",
-                  .help = "colours that mark the moves new to the ebook (default y)"},
+                  .help = "colours that mark the moves new to the ebook (default y; an ebook "
+                          "without moves gets marks only with this option)"},
                  {.name = "--novelty-colors", .value = "g,y,r|none", .help = "the same"}},
      .example = "tavolin-cli import repertoire.4MD games.pgn --games white --player \"Carlsen, "
                 "Magnus\"",

@@ -69,11 +69,15 @@ std::vector<std::string> HeaderCommentLines(const PGNGameHeader& h) {
   auto part = [](const std::string& value, const char* byDefault, const std::string& text) {
     return value == byDefault ? std::string() : text + " ";
   };
-  std::string line1 = h.White + "-" + h.Black + " " + part(h.Event, "?", h.Event);
+  const auto named = [](const std::string& value) { return !value.empty() && value != "?"; };
+  std::vector<std::string> lines;
+  if (named(h.White) || named(h.Black) || named(h.Event))
+    lines.push_back(h.White + "-" + h.Black + " " + part(h.Event, "?", h.Event));
   std::string line2 = part(h.Result, "*", h.Result) + part(h.Site, "?", h.Site) +
                       part(h.Round, "?", "Round " + h.Round) +
                       part(h.Date, "????.??.??", DateForComment(h.Date));
-  return {line1, line2};
+  if (!line2.empty()) lines.push_back(line2);
+  return lines;
 }
 
 }  // namespace tav::pgn

@@ -45,9 +45,10 @@ InformantRateType ResultRate(std::string_view rawResult);
 // become year-month-day and 6 year-month; anything else stays as it is.
 std::string DateForComment(const std::string& date);
 
-// The two lines the import adds to a game's last position: "White-Black "
-// with the event, and result, site, round and date; each part only when its
-// tag differs from the default, each followed by one blank.
+// The lines the import adds to a game's last position: "White-Black " with
+// the event, when a player or the event is named, and result, site, round
+// and date, when any of them is given; each part only when its tag differs
+// from the default, each followed by one blank.
 std::vector<std::string> HeaderCommentLines(const PGNGameHeader& header);
 
 }  // namespace tav::pgn

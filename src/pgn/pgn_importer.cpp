@@ -121,7 +121,7 @@ class TPGNImporter::Listener : public PGNMoveListener {
     c = TCandidateRecord{};
     c.Move = move;
     c.Move.Diacritic = kNoDiacritic;
-    const TNoveltyColorMarks& marks = fImporter.fRequest.theNoveltyCandidateColor;
+    const TNoveltyColorMarks& marks = fImporter.fNoveltyMarks;
     c.GreenHighlight = marks.Green;
     c.YellowHighlight = marks.Yellow;
     c.RedHighlight = marks.Red;
@@ -533,6 +533,11 @@ void TPGNImporter::Run() {
   Totals totals{*this, reader};
   TBook45Batch batch(fBook);
   StartWrittenRows(fPositionsBefore == 0, fSummary.FileSize);
+  // In an ebook that holds no moves yet every move would be a novelty:
+  // marking them all tells nothing, unless the caller asks for it.
+  fNoveltyMarks = fPositionsBefore <= 1 && !fRequest.MarkNoveltiesInEmptyEbook
+                      ? TNoveltyColorMarks{false, false, false}
+                      : fRequest.theNoveltyCandidateColor;
 
   while (!StopRequested() && reader.NextGame()) {
     const PGNGameHeader& header = reader.Header();

@@ -168,6 +168,8 @@ class TPGNImporter {
   };
   Committed fCommitted;
   std::int64_t fPositionsBefore = 0;
+  // The marks new candidates get in this run.
+  TNoveltyColorMarks fNoveltyMarks;
 
   std::vector<std::unique_ptr<CachedRecord>> fCache;
   // Per slot of fCache its board and its row (normalised board), side by

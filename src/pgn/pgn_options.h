@@ -65,6 +65,8 @@ class TImportOptionsSource {
 struct TPGNImportRequest {
   std::string theFileName;
   TNoveltyColorMarks theNoveltyCandidateColor;
+  // An ebook without moves gets no novelty marks unless this is set.
+  bool MarkNoveltiesInEmptyEbook = false;
   bool SaveNoveltyBookmark = false;
   TWatchPGNGamesToImport GamesToImport = kImportWhiteAndBlackGames;
   std::string PlayerName;  // cut to 80 characters when the import starts

@@ -120,7 +120,7 @@ TEST(PGNImport, NestedVariationsBecomeCandidates) {
                           "e4 e5 f4 d5 exd5", "e4 e5 Nf3 Nc6"}) {
     EXPECT_TRUE(e.Exists(end)) << end;
   }
-  EXPECT_EQ(e.Comments("e4 e5 Nf3 Nc6"), (Lines{"?-? Variations ", ""}));
+  EXPECT_EQ(e.Comments("e4 e5 Nf3 Nc6"), (Lines{"?-? Variations "}));
   EXPECT_EQ(s.PositionsAdded, 18);
 }
 
@@ -168,7 +168,7 @@ TEST(PGNImport, PlyCapEndsTheGameWhereItStops) {
   EXPECT_EQ(e.Candidates("e4"), "e5");
   EXPECT_EQ(e.Candidates("e4 e5"), "");  // neither Nf3 nor the variation after the cap
   EXPECT_EQ(e.Rate("e4 e5"), kWhiteWins);
-  EXPECT_EQ(e.Comments("e4 e5"), (Lines{"?-? ", "1-0 "}));
+  EXPECT_EQ(e.Comments("e4 e5"), (Lines{"1-0 "}));
 }
 
 class CountingNaming : public TFENNamingPrompt {
@@ -302,7 +302,13 @@ TEST(PGNImport, PlayerFilterComparesWholeNamesInUpperCase) {
 TEST(PGNImport, NoveltiesAreMarkedAndTheBookmarkHoldsTheLastNoveltyLine) {
   Ebook e;
   e.Import("[Event \"base\"]\n\n1. e4 e5 2. Nf3 *\n");
-  EXPECT_EQ(e.Record("").CandidateArray[0].YellowHighlight, true);
+  // Into an empty ebook every move would be new: none is marked.
+  EXPECT_FALSE(e.Record("").CandidateArray[0].YellowHighlight);
+  EXPECT_FALSE(e.Record("e4 e5").CandidateArray[0].YellowHighlight);
+  // Into one with moves, the new moves get the marks asked for.
+  e.Import("[Event \"base 2\"]\n\n1. e4 c5 *\n");
+  EXPECT_FALSE(e.Record("e4").CandidateArray[0].YellowHighlight);
+  EXPECT_TRUE(e.Record("e4").CandidateArray[1].YellowHighlight);
 
   TPGNImportRequest request;
   request.theNoveltyCandidateColor = {true, false, true};
@@ -361,6 +367,29 @@ TEST(PGNImport, WithoutANoveltyTheBookmarkIsTheLastGamesStartingBoard) {
     EXPECT_EQ(board, BoardAfter("", c.last));
     EXPECT_FALSE(e.Book().ReadBookmarkPastMove(1, move));
   }
+}
+
+TEST(PGNImport, AnImportIntoAnEmptyEbookLeavesNoMarksNorPlaceholderHeaderLines) {
+  const std::string games =
+      "[ECO \"C20\"]\n[Opening \"King's pawn game\"]\n\n1. e4 e5 *\n\n"
+      "[ECO \"B20\"]\n\n1. e4 c5 *\n";
+  Ebook e;
+  e.Import(games);
+  for (const char* line : {"", "e4"})
+    for (int i = 0; i < e.Record(line).NumberOfCandidates; ++i) {
+      const TCandidateRecord& c = e.Record(line).CandidateArray[i];
+      EXPECT_FALSE(c.RedHighlight || c.YellowHighlight || c.GreenHighlight) << line << " " << i;
+    }
+  EXPECT_EQ(e.Comments("e4 e5"), Lines{});
+  EXPECT_EQ(e.Comments("e4 c5"), Lines{});
+  // A caller that asks for marks in an empty ebook gets them.
+  TPGNImportRequest marked;
+  marked.theNoveltyCandidateColor = {false, false, true};
+  marked.MarkNoveltiesInEmptyEbook = true;
+  Ebook asked;
+  asked.Import(games, {}, marked);
+  EXPECT_TRUE(asked.Record("").CandidateArray[0].RedHighlight);
+  EXPECT_TRUE(asked.Record("e4").CandidateArray[1].RedHighlight);
 }
 
 TEST(PGNImport, StopIsHonouredBetweenGames) {

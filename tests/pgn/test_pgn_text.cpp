@@ -101,7 +101,14 @@ TEST(PGNHeader, DatesForComments) {
 
 TEST(PGNHeader, TagsAndCommentLines) {
   PGNGameHeader h;
-  EXPECT_EQ(HeaderCommentLines(h), (std::vector<std::string>{"?-? ", ""}));
+  // Without a player, an event or anything for the second line: no lines.
+  EXPECT_EQ(HeaderCommentLines(h), std::vector<std::string>{});
+  h.Result = "1/2-1/2";
+  EXPECT_EQ(HeaderCommentLines(h), (std::vector<std::string>{"1/2-1/2 "}));
+  h.Result = "*";
+  h.Event = "Training";
+  EXPECT_EQ(HeaderCommentLines(h), (std::vector<std::string>{"?-? Training "}));
+  h.Event = "?";
   h.Assign({{"White", "Player A"},
             {"Black", "Player B"},
             {"Event", "Club Open"},
