@@ -3,6 +3,7 @@
 #include "core/fen.h"
 #include "core/notation.h"
 #include "core/parser.h"
+#include "store/sqlite.h"
 
 namespace tav::test {
 
@@ -165,6 +166,23 @@ ChessBoardType After(const std::vector<std::string>& moves) {
   TChessParser parser;
   for (const std::string& m : moves) EXPECT_TRUE(parser.PlayMove(m)) << m;
   return parser.GetBoard();
+}
+
+std::vector<std::string> Dump(const std::string& file) {
+  sql::Connection db(file, sql::OpenMode::kReadOnly);
+  std::vector<std::string> rows;
+  for (const std::string table : {"tMainPosition", "tBoardName"}) {
+    std::string columns;
+    sql::Statement info = db.Prepare("PRAGMA table_info(" + table + ")");
+    while (info.Step()) columns += (columns.empty() ? "quote(" : ", quote(") + info.Text(1) + ")";
+    sql::Statement s = db.Prepare("SELECT rowid, " + columns + " FROM " + table + " ORDER BY 2");
+    while (s.Step()) {
+      std::string row = table;
+      for (int i = 0; i < s.ColumnCount(); ++i) row += " | " + s.Text(i);
+      rows.push_back(row);
+    }
+  }
+  return rows;
 }
 
 }  // namespace tav::test

@@ -134,4 +134,8 @@ class QuietPrompts : public Prompts {
   void Beep() override {}
 };
 
+// Every row of the position and name tables, each value as an SQL literal
+// (so 35 and '35' differ, and NULL shows), read past the store.
+std::vector<std::string> Dump(const std::string& file);
+
 }  // namespace tav::test

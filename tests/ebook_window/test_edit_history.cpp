@@ -13,25 +13,6 @@
 namespace tav::test {
 namespace {
 
-// Every row of the position and name tables, each value as an SQL literal
-// (so 35 and '35' differ, and NULL shows).
-std::vector<std::string> Dump(const std::string& file) {
-  sql::Connection db(file, sql::OpenMode::kReadOnly);
-  std::vector<std::string> rows;
-  for (const std::string table : {"tMainPosition", "tBoardName"}) {
-    std::string columns;
-    sql::Statement info = db.Prepare("PRAGMA table_info(" + table + ")");
-    while (info.Step()) columns += (columns.empty() ? "quote(" : ", quote(") + info.Text(1) + ")";
-    sql::Statement s = db.Prepare("SELECT rowid, " + columns + " FROM " + table + " ORDER BY 2");
-    while (s.Step()) {
-      std::string row = table;
-      for (int i = 0; i < s.ColumnCount(); ++i) row += " | " + s.Text(i);
-      rows.push_back(row);
-    }
-  }
-  return rows;
-}
-
 // Counts the commits of the store's connection while it lives.
 class CommitCounter {
  public:

@@ -48,6 +48,22 @@ constexpr int kButtonRowWidth = 5 * kButtonWidth + 4 * kButtonSpacing;
 constexpr int kLeastPastMoveRows = 2;
 constexpr int kLeastCommentLines = 3;
 
+// A label that ends its text with "…" where it is narrower than the text,
+// and shows the whole text in its tooltip.
+class TElidedLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QRect r = contentsRect();
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(r, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+  }
+};
+
 // A small heading over a pane, in the window's own font.
 QLabel* Heading(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -549,8 +565,9 @@ QWidget* TEbookWindow::BuildControlsPanel() {
     Run([&] { fController->PlayEnteredMove(text); });
   });
   second->addWidget(fMoveBox);
-  fBoardName = new QLabel(fControlsPanel);
+  fBoardName = new TElidedLabel(fControlsPanel);
   fBoardName->setToolTip("Position name");
+  fBoardName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   QFont italic = fBoardName->font();
   italic.setItalic(true);
   fBoardName->setFont(italic);
@@ -561,7 +578,8 @@ QWidget* TEbookWindow::BuildControlsPanel() {
   fOpeningCode->setPlaceholderText("Opening Code");
   fOpeningCode->setToolTip("Opening Code");
   second->addWidget(fOpeningCode);
-  fOpeningDescription = new QLabel(fControlsPanel);
+  fOpeningDescription = new TElidedLabel(fControlsPanel);
+  fOpeningDescription->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   fOpeningDescription->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   fOpeningDescription->setToolTip("Opening");
   second->addWidget(fOpeningDescription, 1);
@@ -1029,6 +1047,8 @@ void TEbookWindow::DisplaysChanged() {
     fCertainty->setValue(c.Certainty());
   }
   fBoardName->setText(Q(c.BoardName()));
+  fBoardName->setToolTip(fBoardName->text().isEmpty() ? QString("Position name")
+                                                      : "Position name: " + fBoardName->text());
   fTakeBack->setText(Q(c.MultipleTakeBackText()));
   fTranspositions->setVisible(!c.OtherEbooksWithCurrentPosition().empty());
 }

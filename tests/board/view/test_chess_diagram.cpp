@@ -243,7 +243,7 @@ TEST_F(Diagram, PuttingPiecesChecksItsArguments) {
   EXPECT_EQ(diagram->GetBoard(), InitialBoard());
 }
 
-TEST_F(Diagram, AnimationSlidesThePieceAndDrawsTheLastMoveArrow) {
+TEST_F(Diagram, AnimationSlidesThePieceAndMarksTheLastMove) {
   QSignalSpy finished(diagram.get(), &TChessDiagram2D::animationFinished);
   diagram->SetBoard(BoardWith({{0, kWhiteRook}, {4, kWhiteKing}, {74, kBlackKing}}));
   diagram->AddCommand("DA1434");
@@ -281,10 +281,17 @@ TEST_F(Diagram, AnimationSlidesThePieceAndDrawsTheLastMoveArrow) {
   EXPECT_FALSE(diagram->IsAnimating());
   EXPECT_EQ(diagram->SpritePosition(70), target);
   EXPECT_EQ(finished.count(), 1);
-  const std::vector<DiagramArrow> arrows = diagram->TopLayerArrows();
-  ASSERT_EQ(arrows.size(), 1u);
-  EXPECT_EQ(arrows[0], (DiagramArrow{0, 70, kYellowArrowColor, 0.9, true}));
-  EXPECT_TRUE(Yellowish(Grab(*diagram).pixel(Centre(30))));
+  // The move's two squares are tinted under the pieces; nothing lies over them.
+  EXPECT_TRUE(diagram->TopLayerArrows().empty());
+  EXPECT_EQ(diagram->LastMoveMark(), std::make_pair(SquareType(0), SquareType(70)));
+  const QImage marked = Grab(*diagram);
+  const QRect square = diagram->SquareRect(70);
+  diagram->SetBoard(diagram->GetBoard());  // a new position takes the mark away
+  EXPECT_FALSE(diagram->LastMoveMark());
+  const QImage unmarked = Grab(*diagram);
+  EXPECT_NE(marked.pixel(square.topLeft() + QPoint(2, 2)),
+            unmarked.pixel(square.topLeft() + QPoint(2, 2)));
+  EXPECT_EQ(marked.pixel(square.center()), unmarked.pixel(square.center()));
 }
 
 TEST_F(Diagram, TheTimerDrivesTheAnimationToItsEnd) {

@@ -3,6 +3,7 @@
 // ebooks, with prompts and dialogs that fail on anything unscripted.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
+#include <optional>
 
 #include "core/fen.h"
 #include "core/notation.h"
@@ -70,6 +73,79 @@ TEST(EbookWindow, NewEbookDraggingE2E4) {
   rig.Key(rig.w->CandidateList(), Qt::Key_Left);  // left arrow: back one ply
   EXPECT_EQ(rig.Rows(), Fs({"e4", "d4"}));
   EXPECT_EQ(rig.w->CandidateList()->HighlightedRow(), 1);  // where we came from
+}
+
+TEST(EbookWindow, TypedAndDraggedMovesLeaveTheSameLastMoveMark) {
+  WindowRig rig;
+  ASSERT_TRUE(rig.Open());
+  TChessDiagram2D& board = *rig.w->Diagram();
+  const auto mark = std::make_optional(std::make_pair(SquareType(e2), SquareType(e4)));
+  rig.Type("e4");
+  board.FinishAnimation();
+  EXPECT_EQ(board.LastMoveMark(), mark);
+  EXPECT_TRUE(board.TopLayerArrows().empty());
+  rig.Menu("Back One Ply");
+  EXPECT_FALSE(board.LastMoveMark());
+  rig.Drag(e2, e4);
+  EXPECT_EQ(board.LastMoveMark(), mark);
+  EXPECT_TRUE(board.TopLayerArrows().empty());
+  rig.Menu("Back One Ply");
+  rig.ClickRow(0);  // a candidate played from the list
+  board.FinishAnimation();
+  EXPECT_EQ(board.LastMoveMark(), mark);
+}
+
+TEST(EbookWindow, UndoAndRedoFromTheEditMenu) {
+  WindowRig rig;
+  ASSERT_TRUE(rig.Open());
+  QAction* undo = rig.w->Command("Undo");
+  QAction* redo = rig.w->Command("Redo");
+  ASSERT_TRUE(undo && redo);
+  EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  EXPECT_EQ(redo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+  EXPECT_EQ(rig.w->Command("Delete")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_D));
+  EXPECT_FALSE(undo->isEnabled());
+
+  // Each change made in the window, undone and redone row for row; each
+  // undo and redo goes back to the start, where the change was made.
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a dragged move", [&] { rig.Drag(e2, e4); }},
+      {"a typed move", [&] { rig.Type("d4"); }},
+      {"a colour mark", [&] { rig.Menu("Mark Green"); }},
+      {"a symbol", [&] { rig.Menu("!?"); }},
+      {"a comment",
+       [&] {
+         QTest::keyClicks(rig.w->CommentEditor(), "The Sicilian.");
+         rig.Menu("Forward One Ply");  // written when the user moves on
+       }},
+      {"a candidate deleted", [&] { rig.Menu("Delete"); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string> before = Dump(rig.file);
+    change();
+    const std::vector<std::string> after = Dump(rig.file);
+    ASSERT_NE(after, before);
+    EXPECT_TRUE(undo->isEnabled());
+    rig.Menu("Undo");
+    EXPECT_EQ(Dump(rig.file), before);
+    EXPECT_TRUE(redo->isEnabled());
+    rig.Menu("Redo");
+    EXPECT_EQ(Dump(rig.file), after);
+    EXPECT_EQ(rig.C().NumberOfPliesPlayed(), 0);
+  }
+  // Several levels deep.
+  for (int i = 0; i < 6; ++i) rig.Menu("Undo");
+  EXPECT_EQ(StoredCandidates(rig.file, InitialBoard()), std::vector<std::string>{});
+  for (int i = 0; i < 6; ++i) rig.Menu("Redo");
+  EXPECT_FALSE(redo->isEnabled());
+
+  // Nothing to undo after closing and reopening.
+  const std::vector<std::string> stored = Dump(rig.file);
+  rig.Reopen();
+  EXPECT_FALSE(rig.w->Command("Undo")->isEnabled());
+  rig.Menu("Undo");
+  EXPECT_EQ(Dump(rig.file), stored);
 }
 
 TEST(EbookWindow, TheThirtyFirstCandidateIsRefused) {

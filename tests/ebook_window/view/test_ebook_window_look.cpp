@@ -3,11 +3,19 @@
 // and the parts of a candidate row where they belong.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSplitter>
+#include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include "ebook_window/view/rate_glyphs.h"
 #include "window_rig.h"
@@ -79,6 +87,135 @@ TEST(EbookWindowLook, RendersAtCommonScreenSizes) {
                              std::filesystem::copy_options::overwrite_existing);
 }
 
+// Where a widget lies in the window.
+QRect InWindow(const QWidget* widget, const QWidget* window) {
+  return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+TEST(EbookWindowLook, EveryControlIsWholeFromSmallToLargeWindows) {
+  WindowRig rig;
+  ASSERT_TRUE(rig.Open());
+  BuildAnnotatedPosition(rig);
+  rig.Menu("Back One Ply");
+  rig.Type("e4");
+  rig.w->RunPendingTimers();
+  TCandidateListBox* list = rig.w->CandidateList();
+  int lastList = 0, lastGrid = 0;
+  for (const QSize size :
+       {QSize(640, 480), QSize(800, 600), QSize(1280, 800), QSize(1920, 1080), QSize(3840, 2160)}) {
+    SCOPED_TRACE(QString("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    rig.w->resize(size);
+    QApplication::processEvents();
+    ASSERT_EQ(rig.w->size(), size) << "the window's least size is larger";
+    const QRect window = rig.w->rect();
+
+    // The five buttons under the board, side by side, under the board.
+    const QWidget* boardPanel = rig.w->Diagram()->parentWidget();
+    int right = -1;
+    for (const QToolButton* b : rig.w->BoardButtons()) {
+      EXPECT_TRUE(boardPanel->rect().contains(b->geometry()));
+      EXPECT_TRUE(window.contains(InWindow(b, rig.w)));
+      EXPECT_GT(b->y(), rig.w->Diagram()->geometry().bottom());
+      EXPECT_GT(b->x(), right);
+      right = b->geometry().right();
+    }
+    // Every control of the controls panel whole, its labels not squeezed.
+    const QWidget* controls = rig.w->SideToMovePane()->parentWidget();
+    EXPECT_TRUE(window.contains(InWindow(controls, rig.w)));
+    for (const QWidget* c : controls->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!c->isVisible()) continue;
+      EXPECT_TRUE(controls->rect().contains(c->geometry())) << c->metaObject()->className();
+      if (c->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored)
+        EXPECT_GE(c->width(), c->minimumSizeHint().width()) << c->metaObject()->className();
+    }
+    // The candidate rows: no horizontal scroll bar, each row in sight with
+    // its edit button whole, at least three of them.
+    EXPECT_TRUE(window.contains(InWindow(list, rig.w)));
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    const QRect view = list->viewport()->rect();
+    int whole = 0;
+    for (int row = 0; row < list->Count(); ++row) {
+      if (!view.contains(list->RowRect(row))) continue;
+      EXPECT_TRUE(view.contains(list->EditButtonRect(row))) << "row " << row;
+      ++whole;
+    }
+    EXPECT_GE(whole, 3);
+    // The grid and the list take the height they are given.
+    EXPECT_GE(rig.w->PastMovesGrid()->height(),
+              2 * rig.w->PastMovesGrid()->verticalHeader()->defaultSectionSize());
+    EXPECT_GE(list->height(), lastList);
+    EXPECT_GE(rig.w->PastMovesGrid()->height(), lastGrid);
+    lastList = list->height();
+    lastGrid = rig.w->PastMovesGrid()->height();
+    EXPECT_TRUE(window.contains(InWindow(rig.w->CommentEditor(), rig.w)));
+    // From 1280×800 up, the board and its buttons fill most of their panel.
+    if (size.width() >= 1280) {
+      const int below = boardPanel->height() - rig.w->BoardButtons()[0]->geometry().bottom();
+      EXPECT_LT(below, boardPanel->height() / 5);
+    }
+  }
+}
+
+TEST(EbookWindowLook, TheCandidateListShowsItsTopAfterAPositionChange) {
+  WindowRig rig;
+  ASSERT_TRUE(rig.Open());
+  BuildAnnotatedPosition(rig);
+  rig.w->resize(800, 600);
+  rig.Menu("Back One Ply");
+  rig.Type("e4");
+  TCandidateListBox* list = rig.w->CandidateList();
+  QScrollBar* bar = list->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());  // the user scrolled down
+  rig.Menu("Back One Ply");
+  rig.Type("e4");
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(list->RowRect(0).top(), 0);
+  // Rows without a highlight start at the top too.
+  bar->setValue(bar->maximum());
+  std::vector<TCandidateRowData> rows(12);
+  for (TCandidateRowData& row : rows) row.MoveNotation = "a3";
+  list->SetRows(rows, TPieceLetters{});
+  list->SetHighlightedRow(-1);
+  EXPECT_EQ(bar->value(), 0);
+}
+
+TEST(EbookWindowLook, EachPaneSaysWhatItIs) {
+  WindowRig rig;
+  ASSERT_TRUE(rig.Open());
+  TCandidateListBox* list = rig.w->CandidateList();
+  ASSERT_EQ(list->Count(), 0);
+  EXPECT_EQ(list->ToolTipAt(QPoint(10, 10)), "Play a move on the board or type it in the Move box");
+  QStringList headings;
+  for (const QLabel* label : rig.w->findChildren<QLabel*>()) headings << label->text();
+  for (const char* heading : {"Moves played", "Candidate moves", "Comment", "Certainty", "Move"})
+    EXPECT_TRUE(headings.contains(heading)) << heading;
+  EXPECT_FALSE(rig.w->CommentEditor()->placeholderText().isEmpty());
+  const QWidget* tipped[] = {
+      rig.w->AssessmentPane(),    rig.w->CertaintyBar(),  rig.w->BacksolvedRateLabel(),
+      rig.w->RateBox(),           rig.w->MoveBox(),       rig.w->CommentEditor(),
+      rig.w->TakeBackIndicator(), rig.w->BoardNameLabel()};
+  for (const QWidget* w : tipped)
+    EXPECT_FALSE(w->toolTip().isEmpty()) << w->metaObject()->className();
+  // One family across the window; the candidate rows keep the preference's size.
+  EXPECT_EQ(rig.w->CommentEditor()->font().family(), rig.w->font().family());
+  EXPECT_EQ(list->RowHeight(), std::abs(rig.settings.CandidateFont.Size) * 10 / 8);
+
+  // Each part of a row says what it is.
+  BuildAnnotatedPosition(rig);
+  rig.Menu("Back One Ply");
+  rig.Type("e4");
+  const TCandidateRowLayout l = list->Items()[0].Layout();
+  const QPoint row = list->RowRect(0).topLeft();
+  QStringList tips;
+  for (const QRectF part : {l.Notation.adjusted(0, 0, -l.Notation.width() / 2, 0), l.Red, l.Green,
+                            l.Assessment, l.RateGlyph, l.Variations, l.EditButton})
+    tips << list->ToolTipAt(row + part.center().toPoint());
+  for (const QString& tip : tips) EXPECT_FALSE(tip.isEmpty());
+  tips.removeDuplicates();
+  EXPECT_EQ(tips.size(), 6);  // red and green share theirs
+}
+
 TEST(EbookWindowLook, CandidateRowParts) {
   TCandidateListBoxItem item(40, 600);
   TCandidateRowData row;
@@ -132,6 +269,12 @@ TEST(EbookWindowLook, CandidateRowParts) {
   EXPECT_DOUBLE_EQ(small.Layout().SmallFontSize, 14);
   EXPECT_EQ(small.Layout().EditButton.height(), 14);
   EXPECT_THROW(TCandidateListBoxItem(0, 100), EAssertionFailed);
+  // A narrow row takes the room from its notation, down to its least width.
+  TCandidateListBoxItem narrow(40, float(item.MinimumWidth()));
+  const TCandidateRowLayout n = narrow.Layout();
+  EXPECT_NEAR(n.Notation.width(), 100, 1);
+  EXPECT_LE(n.EditButton.right(), narrow.fItemWidth);
+  EXPECT_EQ(n.EditButton.width(), l.EditButton.width());
 
   // The painted row: red and green marks, no yellow, a white-grey-black ribbon.
   QImage image(600, 40, QImage::Format_RGB32);
