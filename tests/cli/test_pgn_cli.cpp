@@ -1,5 +1,7 @@
 #include <filesystem>
 
+#include "core/board.h"
+#include "store/book45.h"
 #include "support.h"
 
 namespace tav::test {
@@ -86,6 +88,34 @@ TEST(CliPgn, PlayerFilterAndColours) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Games imported:  2\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Games skipped:   2 (other players)\n"), std::string::npos) << r.out;
+}
+
+// Whether a candidate of the ebook's starting position has a colour mark.
+bool StartHasMarks(const std::string& ebook) {
+  ScriptedPrompts prompts;
+  TBook45 book(prompts);
+  book.OpenDatabaseReadOnly(ebook);
+  TPositionInformation info;
+  info.Board = InitialBoard();
+  book.FillInEverything(info);
+  book.CloseDatabase();
+  bool marked = false;
+  for (int i = 0; i < info.NumberOfCandidates; ++i) {
+    const TCandidateRecord& c = info.CandidateArray[i];
+    marked = marked || c.RedHighlight || c.YellowHighlight || c.GreenHighlight;
+  }
+  return marked;
+}
+
+TEST(CliPgn, AnEbookWithoutMovesGetsNoveltyMarksOnlyWhenAskedFor) {
+  TempDir dir;
+  const std::string plain = (dir / "plain.4MD").string();
+  const std::string asked = (dir / "asked.4MD").string();
+  const std::string pgn = Fixture("pgn/variations.pgn").string();
+  ASSERT_EQ(RunProgram({Cli(), "import", plain, pgn}).status, 0);
+  EXPECT_FALSE(StartHasMarks(plain));
+  ASSERT_EQ(RunProgram({Cli(), "import", asked, pgn, "--novelty-colours", "g"}).status, 0);
+  EXPECT_TRUE(StartHasMarks(asked));
 }
 
 TEST(CliPgn, BadInputIsAUsageError) {

@@ -36,13 +36,12 @@ TEST(PGNImport, CommentsAreLaidOutOnThePositionAfterTheirMove) {
   EXPECT_EQ(e.Candidates("e4 e5 Nf3"), "Nc6");
   // A long comment wraps at 73 characters; the header lines follow it.
   Lines last = e.Comments("e4 e5 Nf3 Nc6");
-  ASSERT_EQ(last.size(), 4u);
+  ASSERT_EQ(last.size(), 3u);  // no second header line: the game gives nothing for it
   EXPECT_LE(last[0].size(), 73u);
   EXPECT_EQ(last[0] + last[1],
             "A very long comment whose words will not fit on one line of seventy-three "
             "characters, so it wraps onto more lines.");
   EXPECT_EQ(last[2], "A-B Comments ");
-  EXPECT_EQ(last[3], "");
 }
 
 TEST(PGNImport, GlyphsBecomeMoveSymbolsAndPositionRates) {
@@ -306,7 +305,7 @@ TEST(PGNImport, NoveltiesAreMarkedAndTheBookmarkHoldsTheLastNoveltyLine) {
   EXPECT_FALSE(e.Record("").CandidateArray[0].YellowHighlight);
   EXPECT_FALSE(e.Record("e4 e5").CandidateArray[0].YellowHighlight);
   // Into one with moves, the new moves get the marks asked for.
-  e.Import("[Event \"base 2\"]\n\n1. e4 c5 *\n");
+  e.Import("[Event \"base 2\"]\n\n1. e4 e6 *\n");
   EXPECT_FALSE(e.Record("e4").CandidateArray[0].YellowHighlight);
   EXPECT_TRUE(e.Record("e4").CandidateArray[1].YellowHighlight);
 
@@ -317,7 +316,7 @@ TEST(PGNImport, NoveltiesAreMarkedAndTheBookmarkHoldsTheLastNoveltyLine) {
            request);
   TPositionInformation afterE5 = e.Record("e4 e5");
   ASSERT_EQ(afterE5.NumberOfCandidates, 2);
-  EXPECT_TRUE(afterE5.CandidateArray[0].YellowHighlight);
+  EXPECT_FALSE(afterE5.CandidateArray[0].YellowHighlight);  // from the first import
   EXPECT_FALSE(afterE5.CandidateArray[0].GreenHighlight);
   EXPECT_TRUE(afterE5.CandidateArray[1].GreenHighlight);
   EXPECT_FALSE(afterE5.CandidateArray[1].YellowHighlight);
@@ -402,7 +401,7 @@ TEST(PGNImport, StopIsHonouredBetweenGames) {
   EXPECT_FALSE(s.FinishedProperly);
   EXPECT_EQ(s.GamesImported, 2);
   EXPECT_EQ(e.Candidates(""), "e4 d4");
-  EXPECT_EQ(e.Comments("d4 d5"), (Lines{"2-? ", ""}));  // the second game ran to its end
+  EXPECT_EQ(e.Comments("d4 d5"), (Lines{"2-? "}));  // the second game ran to its end
 }
 
 TEST(PGNImport, ThreadedWorkerReportsOncePerGameAndStopsWhenAsked) {
@@ -549,7 +548,7 @@ TEST(PGNImport, MovesAreReadWithStandardLettersWhateverTheProgramShows) {
 TEST(PGNImport, TextIsStoredAsUtf8) {
   Ebook e;
   e.Import("[White \"J\xF6rg\"]\n[Black \"Ren\xC3\xA9\"]\n\n1. e4 {caf\xE9} *\n");
-  EXPECT_EQ(e.Comments("e4"), (Lines{"caf\xC3\xA9", "J\xC3\xB6rg-Ren\xC3\xA9 ", ""}));
+  EXPECT_EQ(e.Comments("e4"), (Lines{"caf\xC3\xA9", "J\xC3\xB6rg-Ren\xC3\xA9 "}));
 }
 
 TEST(PGNImport, TwinPositionsShareOneRecordAndNoWriteIsLost) {

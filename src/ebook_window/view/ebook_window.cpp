@@ -884,7 +884,7 @@ void TEbookWindow::PlaceFirstTime() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
   const QMargins frame = fPlacement->Frame();
-  fPlacement->Restore(available.marginsRemoved(frame));
+  fPlacement->Restore(QRect(available.topLeft(), available.size().shrunkBy(frame)));
   const int w = width(), h = height();
   // The board as large as the height allows, beside a right panel of at
   // least two fifths of the width.
