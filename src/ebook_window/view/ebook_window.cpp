@@ -40,7 +40,7 @@ namespace tav {
 namespace {
 
 constexpr const char* kFigurineFamily = "DejaVu Sans";
-constexpr int kButtonWidth = 34;
+constexpr int kButtonWidth = 32;
 constexpr int kButtonHeight = 30;
 constexpr int kButtonSpacing = 10;
 constexpr int kButtonRowWidth = 5 * kButtonWidth + 4 * kButtonSpacing;
@@ -485,7 +485,7 @@ QWidget* TEbookWindow::BuildControlsPanel() {
   grid->setVerticalSpacing(6);
 
   auto* first = new QHBoxLayout;
-  first->setSpacing(8);
+  first->setSpacing(6);
   fSideToMove = new QLabel(fControlsPanel);
   fSideToMove->setAlignment(Qt::AlignCenter);
   fSideToMove->setFixedSize(30, 30);
@@ -506,7 +506,7 @@ QWidget* TEbookWindow::BuildControlsPanel() {
     fRateBox->addItem(InformantRateIcon(code, 22), "");
     fRateBox->setItemData(code + 1, Q(InformantRateMeaning(code)), Qt::ToolTipRole);
   }
-  fRateBox->setMinimumWidth(64);
+  fRateBox->setMinimumWidth(56);
   connect(fRateBox, qOverload<int>(&QComboBox::activated), this, [this](int item) {
     Run([&] {
       fController->SetStaticInformantRate(item == 0 ? kNoRate : InformantRateType(item - 1));
@@ -518,7 +518,7 @@ QWidget* TEbookWindow::BuildControlsPanel() {
   first->addWidget(fBacksolvedRate);
 
   fAssessment = new QLabel(" ", fControlsPanel);
-  fAssessment->setMinimumWidth(64);
+  fAssessment->setMinimumWidth(52);
   fAssessment->setFrameShape(QFrame::StyledPanel);
   fAssessment->setAlignment(Qt::AlignCenter);
   fAssessment->setToolTip("Numeric assessment (hundredths of a pawn, White's view)");
@@ -532,7 +532,7 @@ QWidget* TEbookWindow::BuildControlsPanel() {
   fCertainty->setPageStep(1);
   fCertainty->setTickPosition(QSlider::TicksBelow);
   fCertainty->setTickInterval(1);
-  fCertainty->setFixedWidth(72);
+  fCertainty->setFixedWidth(56);
   fCertainty->setToolTip("Certainty of the assessment: from 0 (none) to 3 (sure)");
   certaintyLabel->setToolTip(fCertainty->toolTip());
   connect(fCertainty, &QSlider::valueChanged, this, [this](int value) {
