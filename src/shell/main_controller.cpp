@@ -173,9 +173,10 @@ void TMainController::RunStartupTasks(const std::vector<std::string>& commandLin
   if (!fStartupTasksNeedDone || fShutDown) return;
   fStartupTasksNeedDone = false;
   // The welcome is for the first start; Help shows it again on request.
+  // (switched off first: the program may end while the message is open).
   if (fPreferences.ShowWelcomeMessage) {
-    fView.ShowWelcome();
     fPreferences.ShowWelcomeMessage = false;
+    fView.ShowWelcome();
   }
   if (fShutDown) return;
   ReopenSession();

@@ -71,15 +71,19 @@ void RoundTrip(const std::string& pgnExtract, Ebook& from, Ebook& to) {
 TEST(PGNRoundTrip, FixturesSurviveExportAndReimport) {
   TAV_REQUIRE_TOOL(pgnExtract, "pgn-extract");
   Ebook from;
+  // Colour marks are not part of PGN: the imports that build the ebook set none.
+  TPGNImportRequest unmarked;
+  unmarked.theNoveltyCandidateColor = {false, false, false};
   for (const char* name : {"variations.pgn", "comments.pgn", "glyphs.pgn", "results.pgn"}) {
-    TPGNImportSummary s = from.ImportFile(Fixture(std::string("pgn/") + name), NoHeaderLines());
+    TPGNImportSummary s =
+        from.ImportFile(Fixture(std::string("pgn/") + name), NoHeaderLines(), unmarked);
     ASSERT_TRUE(s.FinishedProperly) << name;
   }
   from.Import(
       "[Event \"t\"]\n\n1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 *\n\n[Event \"u\"]\n\n"
       "1. Nf3 d5 2. e4 dxe4 3. Ng5 Nf6 4. Nxe4 *\n\n[Event \"v\"]\n\n"
       "1. d4 Nf6 2. Nf3 d5 *\n",
-      NoHeaderLines());
+      NoHeaderLines(), unmarked);
   Ebook to;
   RoundTrip(pgnExtract, from, to);
 }

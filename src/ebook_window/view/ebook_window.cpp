@@ -889,14 +889,15 @@ void TEbookWindow::PlaceFirstTime() {
   // The board as large as the height allows, beside a right panel of at
   // least two fifths of the width.
   const int rightLeast = std::max(fMainSplitter->widget(1)->minimumWidth(), w * 2 / 5);
-  const int boardSide = h - menuBar()->sizeHint().height() - kButtonHeight - 15;
+  const TEbookPreferencesRecord factory;
+  const int engine = int(factory.NormalEnginePanelHeight) + fLeftSplitter->handleWidth();
+  const int boardSide = h - menuBar()->sizeHint().height() - engine - kButtonHeight - 15;
   const int left =
       std::clamp(boardSide, kButtonRowWidth,
                  std::max(kButtonRowWidth, w - fMainSplitter->handleWidth() - rightLeast));
   const int past = std::max(fRightSplitter->widget(1)->minimumSizeHint().height(), int(0.11 * h));
   const int comment =
       std::max(fRightSplitter->widget(3)->minimumSizeHint().height(), int(0.11 * h));
-  const TEbookPreferencesRecord factory;
   SetPanelSizes({float(left), float(h), float(past), float(comment),
                  factory.NormalEngineRightPanelWidth, factory.NormalEnginePanelHeight});
 }

@@ -134,8 +134,9 @@ void TRateGlyphLabel::SetRate(int rate) {
   TAV_ASSERT(rate >= 0 && rate <= 10, "ShowBacksolvedRate() has a bad rate.", "EbookForm");
   if (rate == fRate) return;
   fRate = rate;
-  setToolTip("Backsolved informant rate: " +
-             (rate == kNoRate ? QString("none") : QString::fromStdString(InformantRateMeaning(rate))));
+  setToolTip(
+      "Backsolved informant rate: " +
+      (rate == kNoRate ? QString("none") : QString::fromStdString(InformantRateMeaning(rate))));
   update();
 }
 

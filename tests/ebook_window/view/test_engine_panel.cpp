@@ -217,7 +217,7 @@ TEST(EngineWindowWithoutEngine, PasteIsRefusedInAReadOnlyEbookAndWithoutAnEngine
 TEST(EngineWindowWithoutEngine, TheEbookKeepsTheSplitOfThePanel) {
   WindowRig rig;
   ASSERT_TRUE(rig.Open());
-  rig.w->resize(900, 640);
+  rig.w->resize(700, 500);  // on the test screen, so it comes back at that size
   QSplitter& split = *rig.w->EnginePanel()->Splitter();
   split.setSizes({300, 500});
   const int right = split.sizes()[1];

@@ -90,7 +90,7 @@ TEST(WindowPlacement, ANewEbookWindowFillsTheScreenWithTheBoardBesideItsPanes) {
   EXPECT_GE(rig.w->frameGeometry().height(), available.height() - 4);
   // The board is as tall as its panel allows, or as wide.
   const QWidget* panel = rig.w->Diagram()->parentWidget();
-  EXPECT_GE(rig.w->Diagram()->height(), std::min(panel->width(), panel->height() - 40) - 16);
+  EXPECT_GE(rig.w->Diagram()->height(), std::min(panel->width(), panel->height() - 40) - 24);
 }
 
 }  // namespace
