@@ -129,8 +129,9 @@ TEST(EbookWindowLook, EveryControlIsWholeFromSmallToLargeWindows) {
     for (const QWidget* c : controls->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
       if (!c->isVisible()) continue;
       EXPECT_TRUE(controls->rect().contains(c->geometry())) << c->metaObject()->className();
-      if (c->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored)
+      if (c->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored) {
         EXPECT_GE(c->width(), c->minimumSizeHint().width()) << c->metaObject()->className();
+      }
     }
     // The candidate rows: no horizontal scroll bar, each row in sight with
     // its edit button whole, at least three of them.
