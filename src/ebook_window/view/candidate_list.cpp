@@ -66,8 +66,13 @@ constexpr int kRowEndMargin = 6;
 TCandidateRowLayout TCandidateListBoxItem::Layout() const {
   const double full = kFullNotationWidth * fItemHeight;
   TCandidateRowLayout l = LayoutWithNotation(full);
-  const double over = l.EditButton.right() + kRowEndMargin - fItemWidth;
+  const auto end = [](const TCandidateRowLayout& r) {
+    return std::max(r.EditButton.right(), r.Statistics.right()) + kRowEndMargin;
+  };
+  const double over = end(l) - fItemWidth;
   if (over > 0) l = LayoutWithNotation(std::max(kLeastNotationWidth * fItemHeight, full - over));
+  // Statistics that would still be cut are left out of a narrow row.
+  if (end(l) > fItemWidth) l.Statistics = QRectF();
   return l;
 }
 
@@ -340,11 +345,6 @@ bool TCandidateListBox::viewportEvent(QEvent* event) {
 
 QSize TCandidateListBox::sizeHint() const {
   return QSize(12 * fRowHeight, 6 * fRowHeight);
-}
-
-int TCandidateListBox::RowWidth(const TCandidateListBoxItem& item) {
-  const TCandidateRowLayout l = item.Layout();
-  return int(std::max(l.EditButton.right(), l.Statistics.right())) + 6;
 }
 
 int TCandidateListBox::RowAt(int y) const {

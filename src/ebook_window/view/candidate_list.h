@@ -119,8 +119,6 @@ class TCandidateListBox : public QAbstractScrollArea {
 
  private:
   int RowAt(int y) const;
-  // The width a row needs to show all of its parts.
-  static int RowWidth(const TCandidateListBoxItem& item);
   void Pressed(QMouseEvent* event);
   void UpdateScrollBar();
   void ScrollTo(int row);
