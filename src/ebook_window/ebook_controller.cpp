@@ -934,6 +934,8 @@ void TEbookController::BacksolveNow() {
         fromCurrent ? "Backsolving from the current position" : "Backsolving from the start",
         [&](Progress& progress) { summary = Backsolve(book, start, options, progress); });
   });
+  // Undoing an edit would put back rows whose carried-up values are stale.
+  if (!summary.Stopped && summary.PositionsChanged > 0) ClearEditHistory();
   if (summary.Stopped) {
     fPrompts.Information("Backsolving was stopped. Nothing was changed.");
   } else if (summary.PositionsVisited == 0) {
