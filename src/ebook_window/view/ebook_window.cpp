@@ -706,6 +706,9 @@ void TEbookWindow::BuildMenus() {
   if (pgn->isEmpty()) menuBar()->removeAction(pgn->menuAction());
 
   QMenu* games = menuBar()->addMenu("&Games");
+  AddSharedCommand(games, "Find Games with this Move Order...");
+  AddSharedCommand(games, "Search for Games...");
+  AddSharedCommand(games, "Select Game Files...");
   AddSharedCommand(games, "Set Watched Game Files...");
   AddSharedCommand(games, "Check Watched Game Files");
   if (games->isEmpty()) menuBar()->removeAction(games->menuAction());

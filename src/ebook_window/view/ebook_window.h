@@ -46,8 +46,9 @@ class TEbookWindowHost : public TEbookHost, public TEngineHost {
   virtual void RemoveEbookWindowFromListByWindow(TEbookWindow* window) = 0;
   // The main window's commands that the ebook window's menus offer too
   // ("New Ebook...", "Open Ebook...", "Exit", "Main Window", "Program
-  // Preferences...", the online commands, and "Find Move Orders...", "Find
-  // Gaps..." on this window); null for a command the host does not have.
+  // Preferences...", the online and game search commands, and "Find Move
+  // Orders...", "Find Gaps...", "Find Games with this Move Order..." on this
+  // window); null for a command the host does not have.
   virtual QAction* SharedCommand(const QString& /*text*/) { return nullptr; }
   // The "Dropbox" window with this ebook preselected (offered when the host
   // has the command "Dropbox...").

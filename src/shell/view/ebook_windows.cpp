@@ -101,6 +101,8 @@ class TEbookWindowLink : public TOpenEbook, public TEbookWindowHost {
   // window's line and ebook.
   QAction* SharedCommand(const QString& text) override {
     if (text == "Find Move Orders...") return OwnCommand(text, [this] { FindMoveOrders(); });
+    if (text == "Find Games with this Move Order...")
+      return OwnCommand(text, [this] { FindGamesWithThisMoveOrder(); });
     if (text == "Find Gaps...") return OwnCommand(text, [this] { FindGaps(); });
     return fForm.Command(text);
   }
@@ -137,6 +139,17 @@ class TEbookWindowLink : public TOpenEbook, public TEbookWindowHost {
     fWindows.MoveOrderDialog(fMain).Execute(&line, settings);
     p.SortZovuVedadiTreeCandidatesBy = std::uint8_t(settings.SortBy);
     p.ZovuVedadiTreeFileName = settings.TreeFile;
+  }
+
+  // The game search with this window's line as its move order; a line from
+  // a set-up position searches without one (move orders start from the
+  // initial position).
+  void FindGamesWithThisMoveOrder() {
+    games::TGameSearchController* search = fForm.GameSearch();
+    if (!search) return;
+    const TLine& line = fWindow->Controller().Line();
+    search->FindGamesWithThisMoveOrder(
+        line.StartingBoard() == InitialBoard() ? line.Moves() : std::vector<ChessMoveType>{});
   }
 
   // The gap report of this ebook; a row takes this window to the gap.

@@ -338,5 +338,28 @@ TEST_F(TEbookWindowsTest, TheGameTreeServesTheCandidatesMoveOrdersAndGapsOfEbook
   EXPECT_TRUE(prompts.Done());
 }
 
+// "Find Games with this Move Order..." takes the window's line into the
+// search window's move order; without game files the user is asked to pick
+// some first.
+TEST_F(TEbookWindowsTest, FindGamesTakesTheWindowsLineAsTheMoveOrder) {
+  TTAVMainForm& form = Start();
+  form.RunStartupTasks();
+  dialogs.Answer(Data() + "Ebooks/Searched");
+  form.Command("New Ebook...")->trigger();
+  ASSERT_EQ(Shown().size(), 1u);
+  TEbookWindow& window = *Shown()[0];
+  Play(window, {"e4", "c5"});
+  QAction* find = MenuAction(window, "Find Games with this Move Order...");
+  ASSERT_NE(find, nullptr);
+  prompts.Expect("question", "No game files are selected.  Select them now?", Answer::kNo);
+  find->trigger();
+  ASSERT_NE(form.GameSearch(), nullptr);
+  const games::TSearchForm& f = form.GameSearch()->Form();
+  EXPECT_TRUE(f.MoveOrderSearch);
+  EXPECT_EQ(f.MoveOrderMemo(), "1.e4 c5 ");
+  form.close();
+  EXPECT_TRUE(prompts.Done());
+}
+
 }  // namespace
 }  // namespace tav::test
