@@ -73,12 +73,12 @@ pgn::TPGNImportSummary TWatchCheckWindows::Import(const std::string& ebook,
 
 std::vector<std::string> TMainGameFiles::GameFiles() {
   std::vector<std::string> names;
-  for (const TGameFileEntry& f : fMain.GameFiles()) names.push_back(f.FileName);
+  for (const games::TGameFile& f : fMain.GameFiles().Files()) names.push_back(f.FileName);
   return names;
 }
 
 void TMainGameFiles::AddFile(const std::string& fileName) {
-  fMain.GameFiles().push_back({fileName, true});
+  fMain.GameFiles().AddFile(fileName);
 }
 
 }  // namespace tav
