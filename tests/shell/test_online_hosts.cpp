@@ -146,8 +146,8 @@ TEST_F(TOnlineHostsTest, TheWatchedFilesCheckOpensAndCreatesEbooksThroughTheMain
 TEST_F(TOnlineHostsTest, TheWizardAddsGameFilesAndTheSetUpKeepsItsAddress) {
   TMainGameFiles games(controller);
   games.AddFile("/games/icc.pgn");
-  ASSERT_EQ(controller.GameFiles().size(), 1u);
-  EXPECT_TRUE(controller.GameFiles()[0].Checked);
+  ASSERT_EQ(controller.GameFiles().GetNumberOfFiles(), 1);
+  EXPECT_TRUE(controller.GameFiles().GetChecked(0));
   EXPECT_EQ(games.GameFiles(), std::vector<std::string>{"/games/icc.pgn"});
 
   preferences.LichessServiceAddress = "http://127.0.0.1:8080";

@@ -392,8 +392,9 @@ TEST_F(TOnlineCommandsTest, TheIccQuestionAtTheStartAndTheWizardFromTheMenu) {
   EXPECT_EQ(watched.GetInfo(1).TargetBook, preferences->BookFolder + "My White Repertoire.4MD");
   EXPECT_EQ(watched.GetInfo(2).GamesToImport, pgn::kImportBlackGamesOnly);
   EXPECT_EQ(watched.GetInfo(2).PlayerName, "hero");
-  ASSERT_EQ(f.Controller().GameFiles().size(), 1u);
-  EXPECT_EQ(f.Controller().GameFiles()[0].FileName, preferences->PGNFolder + "My ICC Games.PGN");
+  ASSERT_EQ(f.Controller().GameFiles().GetNumberOfFiles(), 1);
+  EXPECT_EQ(f.Controller().GameFiles().GetGameFileNameFromItem(0),
+            preferences->PGNFolder + "My ICC Games.PGN");
 }
 
 }  // namespace
