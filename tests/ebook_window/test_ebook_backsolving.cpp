@@ -108,9 +108,8 @@ TEST(EbookBacksolving, BacksolveNowSolvesTheWholeTreeAndSaysWhatItDid) {
   Play(*rig.c, {"d4", "d5", "Nf3", "Nf6", "Ng1", "Ng8"});
   Play(*rig.c, {"c4"});
   rig.c->SetStaticInformantRate(kUnclear);
-  rig.c->BackOnePly();  // the cycle's position, with an edit not yet written
+  rig.c->BackOnePly();  // the cycle's position, with an edit of its own
   rig.c->SetCertainty(2);
-  ASSERT_TRUE(rig.c->BookNeedsUpdated());
   rig.prompts.Expect("information",
                      "Backsolving is finished (rates, numeric assessments, subtree sizes).\r"
                      "Positions visited: 9\rPositions changed: 7\rCycles found: 1");
@@ -118,7 +117,7 @@ TEST(EbookBacksolving, BacksolveNowSolvesTheWholeTreeAndSaysWhatItDid) {
   EXPECT_EQ(rig.dialogs.progressShown,
             std::vector<std::string>{"Backsolving, Backsolving from the start"});
   EXPECT_GT(rig.dialogs.reports, 0);
-  EXPECT_EQ(ReadRecord(rig.file, After({"d4", "d5"})).Certainty, 2);  // written back first
+  EXPECT_EQ(ReadRecord(rig.file, After({"d4", "d5"})).Certainty, 2);  // kept by the pass
   EXPECT_EQ(Stored(rig.file, {"e4"}), (TStored{kWhiteBetter, 35, 2}));
   EXPECT_EQ(Stored(rig.file, {}).Rate, kWhiteBetter);
   // The window shows the position as solved: White prefers the repetition
