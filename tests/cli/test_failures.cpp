@@ -82,7 +82,7 @@ TEST_F(CliFailures, AReadOnlyEbookIsNeverWrittenNorMadeWritable) {
   EXPECT_EQ(import.err, "tavolin-cli import: the ebook " + book + " is read-only\n");
   RunResult add = RunCli({"ebook", "add", book, "d4"});
   EXPECT_EQ(add.status, 1);
-  EXPECT_EQ(add.err, "tavolin-cli ebook add: This book was opened \"read only.\"\n");
+  EXPECT_EQ(add.err, "tavolin-cli ebook add: the ebook " + book + " is read-only\n");
   RunResult info = RunCli({"ebook", "info", book});
   EXPECT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find("positions: 2\n"), std::string::npos) << info.out;
