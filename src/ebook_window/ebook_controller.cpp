@@ -332,7 +332,8 @@ void TEbookController::RefreshDisplays() {
   fBook->GetNameForThisBoard(fParser.GetBoard(), fBoardName);
   fView.DisplaysChanged();
   fPastMovesNeedRefreshed = true;
-  if (fOpeningCodeShown != fPositionInformation.OpeningCode) fOpeningCodeNeedsRefreshed = true;
+  if (fView.OpeningCodeBoxText() != fPositionInformation.OpeningCode)
+    fOpeningCodeNeedsRefreshed = true;
   fView.StartDelayedRefreshTimer();
 }
 

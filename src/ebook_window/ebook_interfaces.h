@@ -74,6 +74,8 @@ class TEbookView {
   virtual void CommentsLoaded() {}
   virtual void PastMovesChanged() {}
   virtual void OpeningChanged() {}
+  // The text the opening-code box holds now (the user may have typed there).
+  virtual std::string OpeningCodeBoxText() const { return {}; }
   virtual void MoveBoxCleared() {}
   // What Undo and Redo would do has changed.
   virtual void HistoryChanged() {}

@@ -1092,6 +1092,10 @@ void TEbookWindow::OpeningChanged() {
                                   !fOpeningDescription->text().isEmpty());
 }
 
+std::string TEbookWindow::OpeningCodeBoxText() const {
+  return fOpeningCode->text().toStdString();
+}
+
 void TEbookWindow::MoveBoxCleared() {
   fMoveBox->clear();
 }

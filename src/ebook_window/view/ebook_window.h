@@ -86,7 +86,7 @@ class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePane
   // for it, an error always. Afterwards the window shows the novelty
   // bookmark's line when the request saves one, else its position read again.
   pgn::TPGNImportSummary ImportPGN(const pgn::TPGNImportRequest& request,
-                                           const pgn::TPGNImportOptions& options);
+                                   const pgn::TPGNImportOptions& options);
 
   // For the menus and for tests: a command by its menu text ("&" left out).
   QAction* Command(const QString& text) const;
@@ -140,6 +140,7 @@ class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePane
   void CommentsLoaded() override;
   void PastMovesChanged() override;
   void OpeningChanged() override;
+  std::string OpeningCodeBoxText() const override;
   void MoveBoxCleared() override;
   void StartDelayedRefreshTimer() override;
   void StartCandidateClickTimer() override;

@@ -638,7 +638,6 @@ TEST(EbookWindow, DialogsOfTheWindow) {
   TRenamePositionDialog rename;
   EXPECT_EQ(rename.NameEditor()->maxLength(), 41);
   EXPECT_EQ(rename.windowTitle(), "Rename Position");
-
   WindowRig rig;
   ASSERT_TRUE(rig.Open());
   TBook45& book = rig.C().Store();
@@ -754,6 +753,34 @@ TEST(EbookWindow, OpeningDescriptionsFromTheReferenceEbook) {
   rig.w->ProgramPreferencesChanged(rig.settings);
   EXPECT_TRUE(rig.w->OpeningDescriptionLabel()->isHidden());
   EXPECT_FALSE(rig.w->OpeningCodeBox()->isHidden());
+}
+
+TEST(EbookWindow, OpeningCodeBoxShowsTheStoredCodeNotWhatWasTyped) {
+  WindowRig rig;
+  ASSERT_TRUE(rig.Open());
+  rig.Close();
+  {
+    QuietPrompts quiet;
+    TBook45 book(quiet);
+    book.OpenDatabase(rig.file);
+    TPositionInformation start;
+    start.Board = InitialBoard();
+    book.FillInEverything(start);
+    start.OpeningCode = "C20";
+    book.UpdateEverything(start);
+  }
+  ASSERT_TRUE(rig.Open(false));
+  QLineEdit* box = rig.w->OpeningCodeBox();
+  EXPECT_EQ(box->text(), "C20");
+  rig.Type("e4");  // the new position inherits the code
+  EXPECT_EQ(box->text(), "C20");
+  // Typing does not store a code: walking to a position with the same code
+  // puts the stored one back.
+  QTest::keyClicks(box, "X");
+  ASSERT_EQ(box->text(), "C20X");
+  rig.Menu("Back One Ply");
+  EXPECT_EQ(box->text(), "C20");
+  EXPECT_EQ(ReadRecord(rig.file, InitialBoard()).OpeningCode, "C20");
 }
 
 }  // namespace
