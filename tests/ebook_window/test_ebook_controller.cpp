@@ -2,6 +2,9 @@
 // write-back, bookmark and edits, on real ebooks in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "core/fen.h"
 #include "core/notation.h"
 #include "ebook_test_support.h"
@@ -493,6 +496,43 @@ TEST(EbookController, PastedAnalysisLeadsTheCommentAndIsStoredAtTheWriteBack) {
   EXPECT_EQ(start.NumericAssessment, 34);
   EXPECT_EQ(start.fComments, (std::vector<std::string>{
                                  "pv 1.d4 corvane", "pv 1.e4 e5 +34 corvane 1,234", "Main line"}));
+}
+
+TEST(EbookController, APastedPositionIsStoredOnlyWhenItsNameIsAccepted) {
+  ControllerRig rig;
+  ASSERT_TRUE(rig.Open());
+  Play(*rig.c, {"e4"});
+  rig.dialogs.names.push_back("Taken");
+  rig.c->AskToEditPositionName();
+  const ChessBoardType puzzle = Fen("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -");
+  rig.clipboard.text = GetEPDString(puzzle);
+  rig.c->ImportFENFromClipboard();
+  ASSERT_EQ(rig.c->CurrentBoard(), puzzle);
+  constexpr const char* kOverwrite =
+      "Another board already has this name.\rDo you want to overwrite it?";
+  const std::vector<std::pair<std::optional<std::string>, std::function<void()>>> refused = {
+      {std::nullopt, [] {}},  // the dialog cancelled
+      {"   ", [&] { rig.prompts.Expect("message", "Blank board names are not allowed."); }},
+      {"", [&] { rig.prompts.Expect("message", "The name was not changed."); }},
+      {"Taken", [&] { rig.prompts.Expect("question", kOverwrite, Answer::kNo); }},
+      {"Taken", [&] { rig.prompts.Expect("question", kOverwrite, Answer::kCancel); }},
+  };
+  for (const auto& [typed, expect] : refused) {
+    SCOPED_TRACE(typed.value_or("(cancelled)"));
+    rig.dialogs.names.push_back(typed);
+    expect();
+    rig.c->AskToEditPositionName();
+    EXPECT_FALSE(rig.c->Store().BoardExists(puzzle));
+    ChessBoardType holder;
+    ASSERT_TRUE(rig.c->Store().GetBoardForThisName("Taken", holder));
+    EXPECT_EQ(holder, After({"e4"}));
+  }
+  rig.dialogs.names.push_back("Back Rank");
+  rig.c->AskToEditPositionName();
+  EXPECT_TRUE(rig.c->Store().BoardExists(puzzle));
+  ChessBoardType named;
+  ASSERT_TRUE(rig.c->Store().GetBoardForThisName("Back Rank", named));
+  EXPECT_EQ(named, puzzle);
 }
 
 TEST(EbookController, ReadOnlyEbooksNeverWrite) {
