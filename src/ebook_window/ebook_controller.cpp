@@ -1055,7 +1055,10 @@ void TEbookController::ExchangeHighlightedWith(int row) {
 // ---- the position's annotations ----------------------------------------------------
 
 void TEbookController::SetStaticInformantRate(InformantRateType rate) {
-  if (BookOpenedReadOnly() || !IsValidInformantRate(rate)) return;
+  if (BookOpenedReadOnly() || !IsValidInformantRate(rate)) {
+    fView.DisplaysChanged();  // the rate box shows the stored rate again
+    return;
+  }
   UserEdit("Informant Rate", {fParser.GetBoard()}, [&] {
     TPositionInformation& p = fPositionInformation;
     bool changed = false;

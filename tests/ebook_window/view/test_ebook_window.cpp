@@ -783,5 +783,26 @@ TEST(EbookWindow, OpeningCodeBoxShowsTheStoredCodeNotWhatWasTyped) {
   EXPECT_EQ(ReadRecord(rig.file, InitialBoard()).OpeningCode, "C20");
 }
 
+TEST(EbookWindow, ReadOnlyRateBoxPutsTheStoredGlyphBack) {
+  WindowRig rig;
+  ASSERT_TRUE(rig.Open());
+  QComboBox* box = rig.w->RateBox();
+  const auto choose = [&](int item) {  // as a user picks an item
+    box->setCurrentIndex(item);
+    emit box->activated(item);
+  };
+  choose(3);  // code 2
+  rig.Type("e4");
+  rig.Menu("Back One Ply");
+  rig.C().SetReadOnly(true);
+  choose(6);
+  EXPECT_EQ(box->currentIndex(), 3);
+  EXPECT_EQ(rig.C().StaticRate(), kWhiteAd);
+  rig.Menu("Forward One Ply");
+  rig.Menu("Back One Ply");
+  EXPECT_EQ(box->currentIndex(), 3);
+  EXPECT_EQ(ReadRecord(rig.file, InitialBoard()).StaticInformantRate, kWhiteAd);
+}
+
 }  // namespace
 }  // namespace tav::test
