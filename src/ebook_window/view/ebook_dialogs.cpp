@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,8 @@
 namespace tav {
 
 namespace {
+
+constexpr int kTitleBarButtonsWidth = 150;
 
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
@@ -51,10 +54,19 @@ QDialogButtonBox* OkCancel(QDialog* dialog) {
   return buttons;
 }
 
+// A small dialog is made wide enough for the window system to show its
+// whole title beside the title bar's buttons.
+void SetTitle(QDialog* dialog, const QString& title) {
+  dialog->setWindowTitle(title);
+  QFont font = dialog->font();
+  font.setBold(true);
+  dialog->setMinimumWidth(QFontMetrics(font).horizontalAdvance(title) + kTitleBarButtonsWidth);
+}
+
 }  // namespace
 
 TNumericAssessmentDialog::TNumericAssessmentDialog(QWidget* parent) : QDialog(parent) {
-  setWindowTitle("Edit Numeric Assessment");
+  SetTitle(this, "Edit Numeric Assessment");
   auto* layout = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
   row->addWidget(new QLabel("Numeric Assessment", this));
@@ -76,7 +88,7 @@ std::optional<int> TNumericAssessmentDialog::Execute(int value) {
 }
 
 TRenamePositionDialog::TRenamePositionDialog(QWidget* parent) : QDialog(parent) {
-  setWindowTitle("Rename Position");
+  SetTitle(this, "Rename Position");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel("Position Name:", this));
   fName = new QLineEdit(this);
@@ -96,7 +108,7 @@ std::optional<std::string> TRenamePositionDialog::Execute(const std::string& nam
 
 TJumpToBoardDialog::TJumpToBoardDialog(TJumpToBoard& list, QWidget* parent)
     : QDialog(parent), fNames(list) {
-  setWindowTitle("Jump to Board");
+  SetTitle(this, "Jump to Board");
   auto* layout = new QVBoxLayout(this);
   fList = new QListWidget(this);
   fList->setMinimumSize(360, 320);

@@ -29,7 +29,6 @@
 #include "core/errors.h"
 #include "ebook_window/view/ebook_window.h"
 #include "shell/hand_over.h"
-#include "shell/program_info.h"
 #include "shell/view/ebook_windows.h"
 #include "shell/view/main_form.h"
 #include "shell/view/qt_services.h"
@@ -286,9 +285,7 @@ void UseProgramLook(QApplication& app) {
 
 int Run(int argc, char** argv) {
   TTavolinApplication app(argc, argv);
-  app.setApplicationName("tavolin");
-  app.setApplicationDisplayName(kProgramTitle);
-  app.setOrganizationName("Tavolin Express");
+  UseProgramIdentity();
   app.setWindowIcon(QIcon(ProgramIcon(256)));
   TOptions options;
   if (int status = ParseOptions({argv, argv + argc}, options); status >= 0) return status;

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "shell/program_info.h"
+
 namespace tav {
 
 QString DisplayText(const std::string& text) {
@@ -23,13 +25,17 @@ QWidget* DialogParent() {
   return active && active->windowType() != Qt::SplashScreen ? active : nullptr;
 }
 
+void UseProgramIdentity() {
+  QCoreApplication::setApplicationName("tavolin");
+  QCoreApplication::setOrganizationName("Tavolin Express");
+}
+
 namespace {
 
 QMessageBox::StandardButton Show(QMessageBox::Icon icon, const std::string& text,
                                  QMessageBox::StandardButtons buttons,
                                  QMessageBox::StandardButton defaultButton) {
-  QMessageBox box(icon, QApplication::applicationDisplayName(), DisplayText(text), buttons,
-                  DialogParent());
+  QMessageBox box(icon, kProgramTitle, DisplayText(text), buttons, DialogParent());
   box.setDefaultButton(defaultButton);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }

@@ -58,4 +58,9 @@ class TQtUrlOpener : public UrlOpener {
 // The window that dialogs of the moment belong to.
 QWidget* DialogParent();
 
+// The program's name and organization for Qt. No display name is set: the
+// window systems would append it to every caption ("t — Tavolin Express"),
+// and captions are to show exactly their own text.
+void UseProgramIdentity();
+
 }  // namespace tav

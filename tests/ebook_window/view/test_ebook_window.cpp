@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -638,6 +639,14 @@ TEST(EbookWindow, DialogsOfTheWindow) {
   TRenamePositionDialog rename;
   EXPECT_EQ(rename.NameEditor()->maxLength(), 41);
   EXPECT_EQ(rename.windowTitle(), "Rename Position");
+  // Wide enough that the title bar shows the whole title.
+  for (const QDialog* d : std::initializer_list<const QDialog*>{&assessment, &rename}) {
+    QFont bold = d->font();
+    bold.setBold(true);
+    EXPECT_GE(d->minimumWidth(), QFontMetrics(bold).horizontalAdvance(d->windowTitle()) + 100)
+        << d->windowTitle().toStdString();
+  }
+
   WindowRig rig;
   ASSERT_TRUE(rig.Open());
   TBook45& book = rig.C().Store();

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "../../engine_client/engine_test_support.h"
 #include "../legacy_set.h"
@@ -20,6 +21,7 @@
 #include "games/view/move_order_dialog.h"
 #include "shell/view/ebook_windows.h"
 #include "shell/view/main_form.h"
+#include "shell/view/qt_services.h"
 
 namespace tav::test {
 namespace {
@@ -92,6 +94,29 @@ class TEbookWindowsTest : public ::testing::Test {
   std::unique_ptr<TProgramPreferencesRecord> preferences;
   std::unique_ptr<TTAVMainForm> form;
 };
+
+// The window system appends an application display name to every caption
+// it is given; the program sets none, so a caption is its own text only.
+TEST_F(TEbookWindowsTest, CaptionsAreExactlyTheirOwnText) {
+  const QString name = QCoreApplication::applicationName();
+  UseProgramIdentity();
+  EXPECT_EQ(QCoreApplication::applicationName(), "tavolin");
+  // An unset display name follows the application name.
+  QCoreApplication::setApplicationName("probe");
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "probe");
+  QCoreApplication::setApplicationName(name);
+
+  TTAVMainForm& main = Start();
+  main.RunStartupTasks();
+  dialogs.Answer(Data() + "Ebooks/t");
+  main.Command("New Ebook...")->trigger();
+  ASSERT_EQ(Shown().size(), 1u);
+  TEbookWindow* window = Shown()[0];
+  EXPECT_EQ(window->windowTitle(), "t");
+  ASSERT_NE(window->windowHandle(), nullptr);
+  EXPECT_EQ(window->windowHandle()->title(), "t");
+  EXPECT_EQ(main.windowTitle(), "Tavolin Express");
+}
 
 TEST_F(TEbookWindowsTest, OneWindowPerFileAndTheRepertoireComesBack) {
   const std::string file = Data() + "Ebooks/Najdorf.4MD";
