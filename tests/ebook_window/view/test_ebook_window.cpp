@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
@@ -19,6 +21,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "core/fen.h"
@@ -76,6 +79,114 @@ TEST(EbookWindow, NewEbookDraggingE2E4) {
   EXPECT_EQ(rig.w->CandidateList()->HighlightedRow(), 1);  // where we came from
 }
 
+// Counts the shortcut events an action gets and keeps them from it.
+class ShortcutCatcher : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Shortcut) return false;
+    ++caught;
+    return true;
+  }
+  int caught = 0;
+};
+
+// Every shortcut of the window's menus: in its menu, with its key, unique
+// in the window (Qt runs no shortcut that two actions share), and the key
+// pressed on the window runs the command.
+TEST(EbookWindow, MenuShortcuts) {
+  WindowRig rig;
+  ASSERT_TRUE(rig.Open());
+  struct Row {
+    const char* menu;
+    const char* text;
+    QKeySequence key;
+  };
+  const std::vector<Row> table = {
+      {"Edit", "Undo", QKeySequence("Ctrl+Z")},
+      {"Edit", "Redo", QKeySequence("Ctrl+Shift+Z")},
+      {"Edit", "Paste Engine Analysis", QKeySequence("Ctrl+G")},
+      {"Go", "Jump to Starting Position", QKeySequence("Alt+F2")},
+      {"Go", "Back to Start", QKeySequence("F2")},
+      {"Go", "Back to Last Branch", QKeySequence("F5")},
+      {"Go", "Back One Ply", QKeySequence("F8")},
+      {"Go", "Forward One Ply", QKeySequence("F9")},
+      {"Go", "Next Branch", QKeySequence("F6")},
+      {"Go", "Jump to Board Name...", QKeySequence("Alt+F3")},
+      {"Go", "Jump to Next Name", QKeySequence("F3")},
+      {"Go", "Jump to Previous Name", QKeySequence("Shift+F3")},
+      {"Candidate", "(None)", QKeySequence("Alt+0")},
+      {"Candidate", "!", QKeySequence("Alt+1")},
+      {"Candidate", "!?", QKeySequence("Alt+2")},
+      {"Candidate", "!!", QKeySequence("Alt+3")},
+      {"Candidate", "?", QKeySequence("Alt+4")},
+      {"Candidate", "?!", QKeySequence("Alt+5")},
+      {"Candidate", "??", QKeySequence("Alt+6")},
+      {"Candidate", "Move Up", QKeySequence("Alt+U")},
+      {"Candidate", "Move Down", QKeySequence("Alt+V")},
+      {"Candidate", "Delete", QKeySequence("Alt+D")},
+      {"Commands", "Add Moves That Transpose", QKeySequence("Ctrl+T")},
+  };
+  std::map<QString, QString> owners;  // every shortcut of the window, by key
+  for (QAction* a : rig.w->findChildren<QAction*>())
+    for (const QKeySequence& k : a->shortcuts()) {
+      const QString text = a->text().remove('&');
+      EXPECT_TRUE(owners.emplace(k.toString(), text).second)
+          << k.toString().toStdString() << " runs both " << owners[k.toString()].toStdString()
+          << " and " << text.toStdString();
+    }
+  QApplication::setActiveWindow(rig.w);
+  for (const Row& row : table) {
+    SCOPED_TRACE(row.text);
+    QAction* action = rig.w->Command(row.text);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->shortcut(), row.key);
+    bool inMenu = false;
+    for (QObject* o : action->associatedObjects())
+      if (auto* m = qobject_cast<QMenu*>(o); m && m->title().remove('&') == row.menu) inMenu = true;
+    EXPECT_TRUE(inMenu) << "not in the menu " << row.menu;
+    // The key pressed on the window reaches the command (which is kept from
+    // running: the commands themselves are tested on their own).
+    ShortcutCatcher catcher;
+    action->installEventFilter(&catcher);
+    QTest::keySequence(rig.w, row.key);
+    action->removeEventFilter(&catcher);
+    EXPECT_EQ(catcher.caught, 1) << "the key did not reach the command";
+  }
+}
+
+// The window's own timers, left to run: clicks on the list are played by
+// the 30 ms timer (every queued click), and the work of the delayed refresh
+// (past moves, settling the position) waits for the 400 ms timer, once for
+// any number of steps taken before it fires.
+TEST(EbookWindow, CandidateClickAndDelayedRefreshTimersRun) {
+  WindowRig rig;
+  ASSERT_TRUE(rig.Open());
+  for (const char* m : {"e4", "e5"}) rig.Type(m);
+  rig.Menu("Back to Start");
+  QSignalSpy settled(rig.w.data(), &TEbookWindow::positionSettled);
+  TCandidateListBox* list = rig.w->CandidateList();
+  const QPoint row0 = list->RowRect(0).topLeft() + QPoint(20, list->RowHeight() / 2);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row0);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row0);
+  EXPECT_EQ(rig.C().NumberOfPliesPlayed(), 0);  // queued, not yet played
+  QTRY_COMPARE_WITH_TIMEOUT(rig.C().NumberOfPliesPlayed(), 2, 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(settled.count(), 1, 5000);
+  EXPECT_EQ(rig.w->PastMovesGrid()->item(0, 1)->text(), "e5");
+
+  // Steps taken one after the other: one delayed refresh at the end.
+  settled.clear();
+  rig.w->Command("Back One Ply")->trigger();
+  rig.w->Command("Back One Ply")->trigger();
+  EXPECT_EQ(settled.count(), 0);
+  EXPECT_EQ(rig.w->PastMovesGrid()->item(0, 1)->text(), "e5");  // not yet refreshed
+  QTRY_COMPARE_WITH_TIMEOUT(settled.count(), 1, 5000);
+  QTest::qWait(500);
+  EXPECT_EQ(settled.count(), 1);
+  EXPECT_EQ(rig.C().NumberOfPliesPlayed(), 0);
+  EXPECT_TRUE(!rig.w->PastMovesGrid()->item(0, 0) ||
+              rig.w->PastMovesGrid()->item(0, 0)->text().isEmpty());
+}
+
 TEST(EbookWindow, TypedAndDraggedMovesLeaveTheSameLastMoveMark) {
   WindowRig rig;
   ASSERT_TRUE(rig.Open());
@@ -102,9 +213,6 @@ TEST(EbookWindow, UndoAndRedoFromTheEditMenu) {
   QAction* undo = rig.w->Command("Undo");
   QAction* redo = rig.w->Command("Redo");
   ASSERT_TRUE(undo && redo);
-  EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
-  EXPECT_EQ(redo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-  EXPECT_EQ(rig.w->Command("Delete")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_D));
   EXPECT_FALSE(undo->isEnabled());
 
   // Each change made in the window, undone and redone row for row; each
@@ -363,26 +471,8 @@ TEST(EbookWindow, EditingCandidatesAndThePosition) {
   EXPECT_EQ(rig.w->RateBox()->currentIndex(), 2);
 }
 
-TEST(EbookWindow, NumericOrderWithBlackToMoveListsUnassessedRowsFirst) {
-  TEbookWindowSettings settings;
-  settings.SortCandidatesBy = kSortCandidatesByNumericAssessment;
-  WindowRig rig(settings);
-  ASSERT_TRUE(rig.Open());
-  rig.Type("e4");
-  for (const auto& [move, value] :
-       std::vector<std::pair<const char*, int>>{{"e5", 25}, {"c5", -10}, {"e6", 0}, {"d5", 60}}) {
-    rig.Type(move);
-    if (value != 0) {
-      rig.dialogs.assessments.push_back(value);
-      rig.Menu("Numeric Assessment...");
-    }
-    rig.Menu("Back One Ply");
-  }
-  EXPECT_EQ(rig.Rows(), Fs({"...e6", "...c5", "...e5", "...d5"}));
-  EXPECT_EQ(rig.w->CandidateList()->Items()[1].AssessmentText(), "-10");
-  EXPECT_EQ(rig.w->CandidateList()->Items()[0].AssessmentText(), " ");
-}
-
+// The list shows the controller's order, not the stored one (the order
+// rules themselves are the controller's tests).
 TEST(EbookWindow, RateOrderBreaksTiesBySubtreeSize) {
   TEbookWindowSettings settings;
   settings.SortCandidatesBy = kSortCandidatesByInformantRate;

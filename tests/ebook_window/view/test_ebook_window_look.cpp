@@ -269,6 +269,13 @@ TEST(EbookWindowLook, CandidateRowParts) {
   EXPECT_TRUE(none.Layout().Statistics.isEmpty());
   EXPECT_EQ(none.StatisticsCountsText(), "");
   EXPECT_EQ(none.Layout().EditButton, l.EditButton);
+  // No assessment and a subtree of one position show blanks.
+  TCandidateListBoxItem blank(40, 600);
+  row.NumericAssessment = kNoNumericAssessment;
+  row.BacksolvedVariations = 1;
+  blank.Fill(row, TPieceLetters{});
+  EXPECT_EQ(blank.AssessmentText(), " ");
+  EXPECT_EQ(blank.VariationsText(), " ");
   // A small row uses the larger small font and a taller button.
   TCandidateListBoxItem small(20, 300);
   EXPECT_DOUBLE_EQ(small.Layout().SmallFontSize, 14);
