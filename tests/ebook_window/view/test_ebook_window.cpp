@@ -134,11 +134,18 @@ TEST(EbookWindow, MenuShortcuts) {
           << k.toString().toStdString() << " runs both " << owners[k.toString()].toStdString()
           << " and " << text.toStdString();
     }
+  // Something to undo and to redo, so that both commands are enabled.
+  for (const char* m : {"e4", "d4"}) {
+    rig.Type(m);
+    rig.Menu("Back One Ply");
+  }
+  rig.Menu("Undo");
   QApplication::setActiveWindow(rig.w);
   for (const Row& row : table) {
     SCOPED_TRACE(row.text);
     QAction* action = rig.w->Command(row.text);
     ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(action->isEnabled());
     EXPECT_EQ(action->shortcut(), row.key);
     bool inMenu = false;
     for (QObject* o : action->associatedObjects())
