@@ -862,7 +862,9 @@ TEST(EbookWindow, OpeningDescriptionsFromTheReferenceEbook) {
 }
 
 TEST(EbookWindow, OpeningCodeBoxShowsTheStoredCodeNotWhatWasTyped) {
-  WindowRig rig;
+  TEbookWindowSettings settings;
+  settings.UseKeylineDescriptions = false;  // the box, not the description label
+  WindowRig rig(settings);
   ASSERT_TRUE(rig.Open());
   rig.Close();
   {
@@ -877,6 +879,7 @@ TEST(EbookWindow, OpeningCodeBoxShowsTheStoredCodeNotWhatWasTyped) {
   }
   ASSERT_TRUE(rig.Open(false));
   QLineEdit* box = rig.w->OpeningCodeBox();
+  ASSERT_FALSE(box->isHidden());
   EXPECT_EQ(box->text(), "C20");
   rig.Type("e4");  // the new position inherits the code
   EXPECT_EQ(box->text(), "C20");
