@@ -147,6 +147,18 @@ TPositionInformation ReadRecord(const std::string& file, const ChessBoardType& b
   return info;
 }
 
+void EditRecord(const std::string& file, const ChessBoardType& board,
+                const std::function<void(TPositionInformation&)>& edit) {
+  QuietPrompts quiet;
+  TBook45 book(quiet);
+  book.OpenDatabase(file);
+  TPositionInformation info;
+  info.Board = board;
+  book.FillInEverything(info);
+  edit(info);
+  book.UpdateEverything(info);
+}
+
 std::vector<std::string> StoredCandidates(const std::string& file, const ChessBoardType& board) {
   const TPositionInformation info = ReadRecord(file, board);
   std::vector<std::string> moves;

@@ -100,6 +100,10 @@ void Play(TEbookController& c, const std::vector<std::string>& moves);
 std::vector<std::string> RowTexts(const TEbookController& c);
 // The stored record of a position, read from the file.
 TPositionInformation ReadRecord(const std::string& file, const ChessBoardType& board);
+// Reads a position's record from the file, lets `edit` change it and writes
+// it back (past any window or controller on the file).
+void EditRecord(const std::string& file, const ChessBoardType& board,
+                const std::function<void(TPositionInformation&)>& edit);
 // The stored candidate moves of a position, in stored order, read from the file.
 std::vector<std::string> StoredCandidates(const std::string& file, const ChessBoardType& board);
 // The board after these moves from the initial position.

@@ -377,16 +377,8 @@ TEST(EbookController, RateOrderBreaksTiesBySubtreeSize) {
     rig.c->SetStaticInformantRate(rate);
     rig.c->BackOnePly();
   }
-  {
-    QuietPrompts quiet;
-    TBook45 book(quiet);
-    book.OpenDatabase(rig.file);
-    TPositionInformation d4;
-    d4.Board = After({"d4"});
-    book.FillInEverything(d4);
-    d4.TotalVariationsInTree = 7;
-    book.UpdateEverything(d4);
-  }
+  EditRecord(rig.file, After({"d4"}),
+             [&](TPositionInformation& d4) { d4.TotalVariationsInTree = 7; });
   rig.c->JumpToStartingPosition();
   EXPECT_EQ(RowTexts(*rig.c), (std::vector<std::string>{"d4", "c4", "e4", "b4"}));
   // An unrated candidate rises to the top.
@@ -438,20 +430,13 @@ TEST(EbookController, IllegalStoredCandidatesAreReportedOnceAndNoneIsSkipped) {
   rig.c->JumpToStartingPosition();
   rig.c->Close();
   // Two illegal moves in a row between legal ones.
-  {
-    QuietPrompts quiet;
-    TBook45 book(quiet);
-    book.OpenDatabase(rig.file);
-    TPositionInformation start;
-    start.Board = InitialBoard();
-    book.FillInEverything(start);
+  EditRecord(rig.file, InitialBoard(), [&](TPositionInformation& start) {
     auto& c = start.CandidateArray;
     c[3] = c[1];
     c[1].Move = {12, 42, 0, 1};  // e2-e6
     c[2].Move = {1, 1 + 30, 0, 1};
     start.NumberOfCandidates = 4;
-    book.UpdateEverything(start);
-  }
+  });
   for (bool readOnly : {true, false}) {
     SCOPED_TRACE(readOnly ? "read-only" : "writable");
     rig.c = std::make_unique<TEbookController>(rig.host, rig.view, rig.dialogs, rig.prompts,
@@ -568,17 +553,10 @@ TEST(EbookController, AMissingSuccessorIsReportedAndADamagedStartRefusesToOpen) 
   ASSERT_TRUE(rig.Open());
   rig.c->SetStaticInformantRate(kEqual);
   rig.c->Close();
-  {
-    QuietPrompts quiet;
-    TBook45 book(quiet);
-    book.OpenDatabase(rig.file);
-    TPositionInformation start;
-    start.Board = InitialBoard();
-    book.FillInEverything(start);
+  EditRecord(rig.file, InitialBoard(), [&](TPositionInformation& start) {
     start.NumberOfCandidates = 1;
     start.CandidateArray[0].Move = {14, 24, 0, 1};  // e2-e3, whose position is not stored
-    book.UpdateEverything(start);
-  }
+  });
   rig.c = std::make_unique<TEbookController>(rig.host, rig.view, rig.dialogs, rig.prompts,
                                              rig.clipboard, rig.settings);
   rig.prompts.Expect("message",

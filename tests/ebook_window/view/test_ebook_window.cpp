@@ -493,16 +493,8 @@ TEST(EbookWindow, RateOrderBreaksTiesBySubtreeSize) {
     rig.Menu("Back One Ply");
   }
   rig.Close();
-  {
-    QuietPrompts quiet;
-    TBook45 book(quiet);
-    book.OpenDatabase(rig.file);
-    TPositionInformation d4;
-    d4.Board = After({"d4"});
-    book.FillInEverything(d4);
-    d4.TotalVariationsInTree = 1234;
-    book.UpdateEverything(d4);
-  }
+  EditRecord(rig.file, After({"d4"}),
+             [&](TPositionInformation& d4) { d4.TotalVariationsInTree = 1234; });
   ASSERT_TRUE(rig.Open(false));
   EXPECT_EQ(rig.Rows(), Fs({"d4", "c4", "e4", "b4"}));
   EXPECT_EQ(rig.w->CandidateList()->Items()[0].VariationsText(), "1,234");
@@ -710,16 +702,9 @@ TEST(EbookWindow, ScriptCommandsOffTheBoardAreLeftOutQuietly) {
   ASSERT_TRUE(rig.Open());
   rig.Type("e4");
   rig.Close();
-  {
-    QuietPrompts quiet;
-    TBook45 book(quiet);
-    book.OpenDatabase(rig.file);
-    TPositionInformation info;
-    info.Board = After({"e4"});
-    book.FillInEverything(info);
+  EditRecord(rig.file, After({"e4"}), [&](TPositionInformation& info) {
     info.fScriptCommands = {"DA1434", "DR99", "H1-5", "h262"};
-    book.UpdateEverything(info);
-  }
+  });
   ASSERT_TRUE(rig.Open(false));
   EXPECT_TRUE(rig.w->Diagram()->HasCommand("DA1434"));
   EXPECT_TRUE(rig.w->Diagram()->HasCommand("H262"));
@@ -867,16 +852,8 @@ TEST(EbookWindow, OpeningCodeBoxShowsTheStoredCodeNotWhatWasTyped) {
   WindowRig rig(settings);
   ASSERT_TRUE(rig.Open());
   rig.Close();
-  {
-    QuietPrompts quiet;
-    TBook45 book(quiet);
-    book.OpenDatabase(rig.file);
-    TPositionInformation start;
-    start.Board = InitialBoard();
-    book.FillInEverything(start);
-    start.OpeningCode = "C20";
-    book.UpdateEverything(start);
-  }
+  EditRecord(rig.file, InitialBoard(),
+             [&](TPositionInformation& start) { start.OpeningCode = "C20"; });
   ASSERT_TRUE(rig.Open(false));
   QLineEdit* box = rig.w->OpeningCodeBox();
   ASSERT_FALSE(box->isHidden());
