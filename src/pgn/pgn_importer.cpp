@@ -401,6 +401,7 @@ bool TPGNImporter::NameStartingPosition(const PGNGameHeader& h, const ChessBoard
 void TPGNImporter::UpdateTheScreenCounters(TPGNGameReader* reader, const PGNGameHeader* header) {
   TPGNImportProgress p;
   p.GamesImported = fSummary.GamesImported;
+  p.CandidatesAdded = fSummary.CandidatesAdded;
   if (reader) {
     p.LinesRead = reader->Scanner().LinesRead();
     p.BytesReadSoFar = reader->Scanner().Position();

@@ -39,6 +39,7 @@ class TFENNamingPrompt {
 // The figures an import reports, once per game and at the end.
 struct TPGNImportProgress {
   std::int64_t GamesImported = 0;
+  std::int64_t CandidatesAdded = 0;  // new moves stored so far
   std::int64_t LinesRead = 0;
   std::string WhitePlayerName;
   std::string BlackPlayerName;
