@@ -154,6 +154,20 @@ void TEbookController::SetReadOnly(bool readOnly) {
   fBook->SetReadOnly(readOnly);
 }
 
+void TEbookController::CloseWithoutWriting() {
+  fBookIsOpen = false;
+  fBookNeedsUpdated = false;
+  fBook->CloseDatabase();
+}
+
+void TEbookController::ResetEbookPreferences() {
+  const bool readOnly = fBook->EbookPreferences().ReadOnly;
+  fBook->SetEbookPreferencesToDefaultSettings();
+  fBook->SetReadOnly(readOnly);
+  fBook->SaveEbookPreferences();
+  fView.ApplyEbookPreferences();
+}
+
 bool TEbookController::HasThisBoard(const ChessBoardType& board) {
   return fBook->BoardExists(board);
 }

@@ -50,6 +50,14 @@ class TEbookController {
   bool BookIsOpen() const { return fBookIsOpen; }
   bool BookOpenedReadOnly() const;
   void SetReadOnly(bool readOnly);
+  // The file was renamed (the store has it open under the new name).
+  void FileRenamed() { fFileName = fBook->GetFileName(); }
+  // Closes the file without writing anything back (the ebook is about to
+  // be deleted).
+  void CloseWithoutWriting();
+  // The ebook's window settings back to their defaults, saved and applied
+  // at once; the read-only mark stays as it is.
+  void ResetEbookPreferences();
   bool HasThisBoard(const ChessBoardType& board);
   // The line's moves; none when the line does not start at the standard
   // starting position.

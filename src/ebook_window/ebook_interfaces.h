@@ -10,6 +10,7 @@
 
 #include "core/board.h"
 #include "core/interfaces.h"
+#include "pgn/pgn_import_job.h"
 
 namespace tav {
 
@@ -95,6 +96,16 @@ struct TSetupResult {
   std::string Name;
 };
 
+// What "About This Book" shows, each value as its text.
+struct TAboutEbook {
+  std::string BookName;  // the full file name
+  std::string Positions;
+  std::string PositionsWithNames;
+  std::string ReadOnly;  // "YES" or "NO"
+  std::string PositionsTrained;
+  std::string DataVersion;
+};
+
 class TEbookDialogs {
  public:
   virtual ~TEbookDialogs() = default;
@@ -110,6 +121,18 @@ class TEbookDialogs {
   // whose Stop the work sees through its Progress.
   virtual void RunWithProgress(const std::string& caption, const std::string& heading,
                                const std::function<void(Progress&)>& work) = 0;
+  // "About This Book"; true when "Reset to Default Settings..." was pressed.
+  virtual bool AboutEbook(const TAboutEbook& about) = 0;
+  // "Copy Ebook" and "Rename Ebook": the name as typed, nullopt on Cancel.
+  virtual std::optional<std::string> AskEbookName(const std::string& caption,
+                                                  const std::string& label,
+                                                  const std::string& name) = 0;
+  // "SQLite Pragmas" with these lines; "Send Pragma" appends what send
+  // answers for the typed pragma.
+  virtual void ShowPragmas(const std::vector<std::string>& lines,
+                           const std::function<std::string(const std::string&)>& send) = 0;
+  // The PGN option, progress and summary windows.
+  virtual pgn::TPGNImportWindows& PGNWindows() = 0;
 };
 
 }  // namespace tav

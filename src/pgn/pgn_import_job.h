@@ -42,11 +42,11 @@ inline constexpr const char* kImportAlreadyRunning =
 
 // What the progress window shows.
 struct TImportProgressTexts {
-  std::string Games;      // "1,234"
-  std::string NewMoves;   // "56,789"
-  std::string Players;    // "White - Black, Site" of the game being read
-  int Percent = 0;        // by bytes read
-  std::string TimeLeft;   // "About 1:15 left", or "" while too early to tell
+  std::string Games;     // "1,234"
+  std::string NewMoves;  // "56,789"
+  std::string Players;   // "White - Black, Site" of the game being read
+  int Percent = 0;       // by bytes read
+  std::string TimeLeft;  // "About 1:15 left", or "" while too early to tell
 };
 TImportProgressTexts ImportProgressTexts(const TPGNImportProgress& progress,
                                          std::int64_t elapsedMs);
@@ -68,8 +68,8 @@ class TPGNImportJob {
  public:
   // prompts and naming are called on the worker thread (a window passes
   // implementations that ask on the user-interface thread and wait).
-  TPGNImportJob(TBook45& book, const TPGNImportRequest& request,
-                const TPGNImportOptions& options, Prompts& prompts, TFENNamingPrompt* naming);
+  TPGNImportJob(TBook45& book, const TPGNImportRequest& request, const TPGNImportOptions& options,
+                Prompts& prompts, TFENNamingPrompt* naming);
   ~TPGNImportJob();  // stops and waits when still running
 
   void Start();

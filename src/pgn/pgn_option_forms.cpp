@@ -76,10 +76,18 @@ TExportOptionsForm TExportOptionsForm::Load(TExportWindowKind kind,
   f.Black = options.PGNExportBlack;
   f.ECO = options.PGNExportECO;
   switch (options.PGNExportGameResult) {
-    case kExportResultWhiteWon: f.ResultItem = 0; break;
-    case kExportResultBlackWon: f.ResultItem = 1; break;
-    case kExportResultDraw: f.ResultItem = 2; break;
-    default: f.ResultItem = 3; break;
+    case kExportResultWhiteWon:
+      f.ResultItem = 0;
+      break;
+    case kExportResultBlackWon:
+      f.ResultItem = 1;
+      break;
+    case kExportResultDraw:
+      f.ResultItem = 2;
+      break;
+    default:
+      f.ResultItem = 3;
+      break;
   }
   return f;
 }

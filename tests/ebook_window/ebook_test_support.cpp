@@ -1,5 +1,8 @@
 #include "ebook_test_support.h"
 
+#include <chrono>
+#include <thread>
+
 #include "core/fen.h"
 #include "core/notation.h"
 #include "core/parser.h"
@@ -49,6 +52,18 @@ ScriptedDialogs::~ScriptedDialogs() {
   EXPECT_TRUE(names.empty()) << "name dialog answers left over";
   EXPECT_TRUE(jumps.empty()) << "jump dialog scripts left over";
   EXPECT_TRUE(setups.empty()) << "setup dialog answers left over";
+  EXPECT_TRUE(abouts.empty()) << "about dialog answers left over";
+  EXPECT_TRUE(ebookNames.empty()) << "ebook name dialog answers left over";
+}
+
+FakePGNWindows::~FakePGNWindows() {
+  EXPECT_TRUE(importAnswers.empty() && pasteAnswers.empty() && treeAnswers.empty() &&
+              lineAnswers.empty())
+      << "PGN option window answers left over";
+}
+
+void FakePGNWindows::CollectingPrompts::Message(const std::string& text) {
+  messages.push_back(text);
 }
 
 namespace {
@@ -97,6 +112,64 @@ void ScriptedDialogs::RunWithProgress(const std::string& caption, const std::str
     ScriptedDialogs& fDialogs;
   } progress(*this);
   progressShown.push_back(caption + ", " + heading);
+  work(progress);
+}
+
+bool ScriptedDialogs::AboutEbook(const TAboutEbook& about) {
+  aboutShown.push_back(about);
+  return Next(abouts, "About This Book");
+}
+
+std::optional<std::string> ScriptedDialogs::AskEbookName(const std::string& caption,
+                                                         const std::string& label,
+                                                         const std::string& name) {
+  ebookNameShown.push_back(caption + "|" + label + "|" + name);
+  return Next(ebookNames, caption.c_str());
+}
+
+void ScriptedDialogs::ShowPragmas(const std::vector<std::string>& lines,
+                                  const std::function<std::string(const std::string&)>& send) {
+  pragmaLines = lines;
+  for (const std::string& p : pragmasToSend) pragmaAnswers.push_back(send(p));
+}
+
+bool FakePGNWindows::AskImportOptions(const std::string& fileName,
+                                      pgn::TPGNImportOptions& options) {
+  importFilesShown.push_back(fileName);
+  auto answer = Next(importAnswers, "Import PGN");
+  return answer && answer(options);
+}
+
+bool FakePGNWindows::AskPasteOptions(pgn::TPGNImportOptions& options) {
+  auto answer = Next(pasteAnswers, "Paste PGN");
+  return answer && answer(options);
+}
+
+bool FakePGNWindows::AskExportTreeOptions(pgn::TPGNExportOptions& options) {
+  auto answer = Next(treeAnswers, "Export PGN (tree)");
+  return answer && answer(options);
+}
+
+bool FakePGNWindows::AskExportLineOptions(pgn::TPGNExportOptions& options) {
+  auto answer = Next(lineAnswers, "Export PGN (line)");
+  return answer && answer(options);
+}
+
+void FakePGNWindows::RunProgress(pgn::TPGNImportJob& job) {
+  while (!job.Finished()) {
+    if (stopAfterGames > 0 && !job.Stopping() && job.LastProgress().GamesImported >= stopAfterGames)
+      job.Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void FakePGNWindows::RunExport(const std::function<void(Progress&)>& work) {
+  class Quiet : public Progress {
+   public:
+    void Report(std::int64_t, std::int64_t, const std::string&) override {}
+    bool StopRequested() override { return false; }
+  } progress;
+  ++exportsRun;
   work(progress);
 }
 

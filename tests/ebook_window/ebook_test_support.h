@@ -14,11 +14,23 @@
 #include "core/board.h"
 #include "core/interfaces.h"
 #include "ebook_window/board_names.h"
+#include "ebook_window/ebook_commands.h"
 #include "ebook_window/ebook_controller.h"
 #include "ebook_window/engine_panel_controller.h"
 #include "store/book45.h"
 
 namespace tav::test {
+
+// Prompts that accept anything (for set-up steps outside the test's focus).
+class QuietPrompts : public Prompts {
+ public:
+  void Message(const std::string&) override {}
+  void Information(const std::string&) override {}
+  void Error(const std::string&) override {}
+  Answer Question(const std::string&, bool) override { return Answer::kYes; }
+  Answer Confirm(const std::string&) override { return Answer::kOk; }
+  void Beep() override {}
+};
 
 // The main window: other open ebooks by name, an optional reference ebook.
 class FakeHost : public TEbookHost {
@@ -28,6 +40,48 @@ class FakeHost : public TEbookHost {
   TBook45* Keyline() override { return keyline; }
   std::vector<TBook45*> others;
   TBook45* keyline = nullptr;
+};
+
+// The PGN windows: option windows answer from their queues (a function that
+// may change the options and returns OK), the progress window presses Stop
+// once the import has stored `stopAfterGames` games (0: never), the
+// summaries are kept, and the worker's messages are collected.
+class FakePGNWindows : public pgn::TPGNImportWindows {
+ public:
+  ~FakePGNWindows() override;
+  bool AskImportOptions(const std::string& fileName, pgn::TPGNImportOptions& options) override;
+  bool AskPasteOptions(pgn::TPGNImportOptions& options) override;
+  bool AskExportTreeOptions(pgn::TPGNExportOptions& options) override;
+  bool AskExportLineOptions(pgn::TPGNExportOptions& options) override;
+  void RunProgress(pgn::TPGNImportJob& job) override;
+  void ShowSummary(const pgn::TPGNImportSummary& summary) override { summaries.push_back(summary); }
+  Prompts& WorkerPrompts() override { return workerPrompts; }
+  pgn::TFENNamingPrompt& WorkerNaming() override { return naming; }
+  void RunExport(const std::function<void(Progress&)>& work) override;
+
+  using ImportAnswer = std::function<bool(pgn::TPGNImportOptions&)>;
+  using ExportAnswer = std::function<bool(pgn::TPGNExportOptions&)>;
+  std::deque<ImportAnswer> importAnswers, pasteAnswers;
+  std::deque<ExportAnswer> treeAnswers, lineAnswers;
+  std::vector<std::string> importFilesShown;
+  int stopAfterGames = 0;
+  std::vector<pgn::TPGNImportSummary> summaries;
+  int exportsRun = 0;
+
+  class CollectingPrompts : public QuietPrompts {
+   public:
+    void Message(const std::string& text) override;
+    std::vector<std::string> messages;
+  } workerPrompts;
+  class Naming : public pgn::TFENNamingPrompt {
+   public:
+    bool Ask(const std::string&, const std::string&, const std::string&,
+             pgn::TFENNamingOptions&) override {
+      ++asked;
+      return true;
+    }
+    int asked = 0;
+  } naming;
 };
 
 // Dialog answers in order; a dialog nobody scripted fails the test.
@@ -42,7 +96,21 @@ class ScriptedDialogs : public TEbookDialogs {
   // reports came (never when negative).
   void RunWithProgress(const std::string& caption, const std::string& heading,
                        const std::function<void(Progress&)>& work) override;
+  bool AboutEbook(const TAboutEbook& about) override;
+  std::optional<std::string> AskEbookName(const std::string& caption, const std::string& label,
+                                          const std::string& name) override;
+  void ShowPragmas(const std::vector<std::string>& lines,
+                   const std::function<std::string(const std::string&)>& send) override;
+  pgn::TPGNImportWindows& PGNWindows() override { return pgn; }
 
+  std::deque<bool> abouts;  // whether "Reset to Default Settings..." is pressed
+  std::vector<TAboutEbook> aboutShown;
+  std::deque<std::optional<std::string>> ebookNames;
+  std::vector<std::string> ebookNameShown;  // "caption|label|name"
+  std::vector<std::string> pragmaLines;
+  std::vector<std::string> pragmasToSend;
+  std::vector<std::string> pragmaAnswers;
+  FakePGNWindows pgn;
   std::deque<std::optional<int>> assessments;
   std::deque<std::optional<std::string>> names;
   std::deque<std::function<std::optional<std::string>(TJumpToBoard&)>> jumps;
@@ -91,6 +159,27 @@ struct ControllerRig {
   MemoryClipboard clipboard;
   TEbookWindowSettings settings;
   std::unique_ptr<TEbookController> c;
+};
+
+// The preferences the ebook commands keep, in memory.
+class FakeCommandsHost : public TEbookCommandsHost {
+ public:
+  pgn::TPGNImportOptions ImportOptions() override { return import; }
+  void SetImportOptions(const pgn::TPGNImportOptions& o) override { import = o; }
+  pgn::TPGNExportOptions ExportOptions() override { return exportOptions; }
+  void SetExportOptions(const pgn::TPGNExportOptions& o) override { exportOptions = o; }
+  std::string PGNFolder() override { return pgnFolder; }
+  void SetPGNFolder(const std::string& folder) override { pgnFolder = folder; }
+  std::string TemporaryFolder() override { return temporaryFolder; }
+  FileDialogs& Files() override { return files; }
+  void EbookRenamed() override { ++renamed; }
+
+  pgn::TPGNImportOptions import;
+  pgn::TPGNExportOptions exportOptions;
+  std::string pgnFolder = "/nowhere/";
+  std::string temporaryFolder;
+  TScriptedDialogs files;
+  int renamed = 0;
 };
 
 // Plays moves given as text from the current position (typed into the move

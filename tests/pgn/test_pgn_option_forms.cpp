@@ -64,8 +64,7 @@ TEST(PGNOptionForms, ImportWindowsShowAndStoreEveryValueWithinTheirLimits) {
   // choices are not these windows' to change.
   stored.ImportNumberOfPlies = 0;
   stored.FENNaming.FENImportStartingSequentialNumber = 12;
-  EXPECT_EQ(TImportOptionsForm::Load(TImportWindowKind::kImportFile, "", stored).NumberOfPlies,
-            1);
+  EXPECT_EQ(TImportOptionsForm::Load(TImportWindowKind::kImportFile, "", stored).NumberOfPlies, 1);
   TImportOptionsForm paste = TImportOptionsForm::Load(TImportWindowKind::kPaste, "x", stored);
   EXPECT_EQ(paste.NumberOfPlies, 0);
   EXPECT_EQ(paste.FileName, "");
@@ -86,12 +85,8 @@ TEST(PGNOptionForms, NamingPreviewFollowsTheChoice) {
   const struct {
     int choice;
     const char* preview;
-  } cases[] = {{1, ""},
-               {2, "Puzzle-007"},
-               {3, "Tal"},
-               {4, "Koblents"},
-               {5, "Tal-Koblents"},
-               {6, "8/8/8/8/8/8/8/K1k5 w - -"}};
+  } cases[] = {{1, ""},         {2, "Puzzle-007"},   {3, "Tal"},
+               {4, "Koblents"}, {5, "Tal-Koblents"}, {6, "8/8/8/8/8/8/8/K1k5 w - -"}};
   for (const auto& c : cases) {
     f.Choice = c.choice;
     EXPECT_EQ(f.Preview(), c.preview) << c.choice;
