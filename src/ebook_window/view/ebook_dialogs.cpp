@@ -1,6 +1,9 @@
 #include "ebook_window/view/ebook_dialogs.h"
 
 #include <QClipboard>
+#include <QFormLayout>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -192,6 +195,101 @@ void TQtEbookDialogs::RunWithProgress(const std::string& caption, const std::str
   dialog.SetCaption(caption);
   dialog.SetHeading(heading);
   dialog.Run(work);
+}
+
+TAboutEbookDialog::TAboutEbookDialog(const TAboutEbook& about, QWidget* parent)
+    : QDialog(parent) {
+  setWindowTitle("About This Book");
+  auto* layout = new QVBoxLayout(this);
+  auto* rows = new QFormLayout;
+  auto value = [this](const std::string& text) {
+    auto* label = new QLabel(QString::fromStdString(text), this);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setWordWrap(true);
+    return label;
+  };
+  rows->addRow("Book Name:", value(about.BookName));
+  rows->addRow("Positions:", value(about.Positions));
+  rows->addRow("Positions With Names:", value(about.PositionsWithNames));
+  rows->addRow("Read Only:", value(about.ReadOnly));
+  rows->addRow("Positions Trained:", value(about.PositionsTrained));
+  rows->addRow("Data Version:", value(about.DataVersion));
+  layout->addLayout(rows);
+  auto* buttons = new QDialogButtonBox(this);
+  auto* reset = buttons->addButton("Reset to Default Settings...", QDialogButtonBox::ResetRole);
+  buttons->addButton(QDialogButtonBox::Ok);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(reset, &QPushButton::clicked, this, [this] { done(2); });
+  layout->addWidget(buttons);
+}
+
+bool TAboutEbookDialog::Execute() {
+  return exec() == 2;
+}
+
+TEbookNameDialog::TEbookNameDialog(const std::string& caption, const std::string& label,
+                                   QWidget* parent)
+    : QDialog(parent) {
+  setWindowTitle(QString::fromStdString(caption));
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(QString::fromStdString(label), this));
+  fName = new QLineEdit(this);
+  fName->setMinimumWidth(320);
+  layout->addWidget(fName);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+}
+
+std::optional<std::string> TEbookNameDialog::Execute(const std::string& name) {
+  fName->setText(QString::fromStdString(name));
+  fName->selectAll();
+  if (exec() != QDialog::Accepted) return std::nullopt;
+  return fName->text().toStdString();
+}
+
+bool TQtEbookDialogs::AboutEbook(const TAboutEbook& about) {
+  TAboutEbookDialog dialog(about, fParent);
+  return dialog.Execute();
+}
+
+std::optional<std::string> TQtEbookDialogs::AskEbookName(const std::string& caption,
+                                                         const std::string& label,
+                                                         const std::string& name) {
+  TEbookNameDialog dialog(caption, label, fParent);
+  return dialog.Execute(name);
+}
+
+void TQtEbookDialogs::ShowPragmas(const std::vector<std::string>& lines,
+                                  const std::function<std::string(const std::string&)>& send) {
+  QDialog dialog(fParent);
+  dialog.setWindowTitle("SQLite Pragmas");
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* text = new QPlainTextEdit(&dialog);
+  text->setReadOnly(true);
+  text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  for (const std::string& line : lines) text->appendPlainText(QString::fromStdString(line));
+  text->setMinimumSize(480, 260);
+  layout->addWidget(text);
+  auto* row = new QHBoxLayout;
+  auto* pragma = new QLineEdit(&dialog);
+  pragma->setPlaceholderText("page_count");
+  auto* sendButton = new QPushButton("Send Pragma", &dialog);
+  row->addWidget(pragma, 1);
+  row->addWidget(sendButton);
+  layout->addLayout(row);
+  auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+  QObject::connect(ok, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  layout->addWidget(ok);
+  QObject::connect(sendButton, &QPushButton::clicked, &dialog, [&] {
+    try {
+      text->appendPlainText(QString::fromStdString(send(pragma->text().toStdString())));
+    } catch (const std::exception&) {
+      // The store has shown the error.
+    }
+  });
+  dialog.exec();
 }
 
 std::string TQtClipboard::Text() {

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -229,6 +230,7 @@ TEbookWindow::TEbookWindow(TEbookWindowHost& host, T2DPieceLibraryPNG& library, 
   TEbookView& view = *this;
   fController =
       std::make_unique<TEbookController>(host, view, *dialogs, prompts, *clipboard, fSettings);
+  fEbookCommands = std::make_unique<TEbookCommands>(*fController, host, *dialogs, prompts, *clipboard);
   fCandidateClickTimer.setSingleShot(true);
   fCandidateClickTimer.setInterval(30);
   fDelayedRefreshTimer.setSingleShot(true);
@@ -338,6 +340,32 @@ pgn::TPGNImportSummary TEbookWindow::ImportPGN(const pgn::TPGNImportRequest& req
         "\rTime Elapsed: " + pgn::FormatElapsed(summary.ElapsedMs));
   }
   return summary;
+}
+
+void TEbookWindow::RunEbookCommand(const std::function<void()>& action) {
+  RunPendingTimers();
+  Run(action);
+  SetWindowCaption();
+}
+
+void TEbookWindow::ShowWindowInformation() {
+  const char* states[] = {"wsNormal", "wsMinimized", "wsMaximized"};
+  const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
+  const QRect g = geometry();
+  fPrompts.Message(std::string("WindowState = ") + states[state] +
+                   "\rWidth = " + std::to_string(g.width()) + "\rHeight = " +
+                   std::to_string(g.height()) + "\rLeft = " + std::to_string(g.x()) +
+                   "\rTop = " + std::to_string(g.y()));
+}
+
+void TEbookWindow::TestDrawingSpeed() {
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < 100; ++i) {
+    fDiagram->Draw();
+    fDiagram->repaint();
+  }
+  fPrompts.Message("For 100 drawings TickCount was " + std::to_string(clock.elapsed()));
 }
 
 void TEbookWindow::SetWindowCaption() {
@@ -609,9 +637,24 @@ void TEbookWindow::AddForwardedCommand(QMenu* menu, const QString& text, const Q
 
 void TEbookWindow::BuildMenus() {
   TEbookController& c = *fController;
+  TEbookCommands& e = *fEbookCommands;
   QMenu* file = menuBar()->addMenu("&File");
   AddSharedCommand(file, "New Ebook...");
   AddSharedCommand(file, "Open Ebook...");
+  file->addSeparator();
+  AddCommand(file, "About This Ebook...", [this, &e] {
+    RunEbookCommand([&] { e.ShowAboutEbookWindow(); });
+  });
+  AddCommand(file, "Rename Ebook...", [this, &e] {
+    RunEbookCommand([&] { e.AskToRenameEbook(); });
+  });
+  AddCommand(file, "Copy Ebook...", [this, &e] { RunEbookCommand([&] { e.AskToCopyEbook(); }); });
+  AddCommand(file, "Delete Ebook...", [this, &e] {
+    bool deleted = false;
+    RunEbookCommand([&] { deleted = e.AskToDeleteEbook(); });
+    if (deleted) close();
+  });
+  file->addSeparator();
   AddCommand(
       file, "Close Ebook", [this] { close(); }, QKeySequence::Close);
   file->addSeparator();
@@ -628,6 +671,18 @@ void TEbookWindow::BuildMenus() {
   fRedo = AddCommand(
       edit, "Redo", [&c] { c.Redo(); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
   connect(edit, &QMenu::aboutToShow, this, [this] { UpdateUndoCommands(); });
+  fReadOnly = AddCommand(edit, "Read Only", [this, &e] {
+    RunEbookCommand([&] { e.ToggleReadOnly(); });
+  });
+  fReadOnly->setCheckable(true);
+  connect(edit, &QMenu::aboutToShow, this,
+          [this] { fReadOnly->setChecked(fController->BookIsOpen() && BookOpenedReadOnly()); });
+  AddCommand(edit, "Reset to Default Settings...", [this, &e] {
+    RunEbookCommand([&] { e.AskToResetEbookToDefaultSettings(); });
+  });
+  AddCommand(edit, "Paste PGN From Clipboard...", [this, &e] {
+    RunEbookCommand([&] { e.ImportPGNFromClipboard(); });
+  });
   edit->addSeparator();
   AddCommand(edit, "Position Name...", [&c] { c.AskToEditPositionName(); });
   AddCommand(edit, "Numeric Assessment...", [&c] { c.AskToEditAssessment(); });
@@ -701,17 +756,32 @@ void TEbookWindow::BuildMenus() {
   fWhiteAtBottom->setChecked(true);
 
   QMenu* pgn = menuBar()->addMenu("&PGN");
+  AddCommand(pgn, "Import Games...", [this, &e] { RunEbookCommand([&] { e.AskToImportPGN(); }); });
+  AddCommand(pgn, "Export Line as a Game...", [this, &e] {
+    RunEbookCommand([&] { e.ExportLineAsPGN(); });
+  });
+  AddCommand(pgn, "Export Tree as PGN...", [this, &e] {
+    RunEbookCommand([&] { e.ExportTreeAsPGN(); });
+  });
   AddForwardedCommand(pgn, "Load Last Lichess Game", "Load last lichess game...",
                       QKeySequence("Ctrl+Shift+L"));
-  if (pgn->isEmpty()) menuBar()->removeAction(pgn->menuAction());
 
   QMenu* games = menuBar()->addMenu("&Games");
   AddSharedCommand(games, "Find Games with this Move Order...");
-  AddSharedCommand(games, "Search for Games...");
-  AddSharedCommand(games, "Select Game Files...");
-  AddSharedCommand(games, "Set Watched Game Files...");
-  AddSharedCommand(games, "Check Watched Game Files");
+  for (const char* command :
+       {"Show Game Window", "Select Game...", "Search for Games...", "Select Game Files...",
+        "Set Watched Game Files...", "Check Watched Game Files"})
+    AddSharedCommand(games, command);
   if (games->isEmpty()) menuBar()->removeAction(games->menuAction());
+
+  if (fHost.Debugging()) {
+    QMenu* debug = menuBar()->addMenu("&Debug");
+    AddCommand(debug, "Get SQLite Pragmas...", [this, &e] {
+      RunEbookCommand([&] { e.ShowPragmas(); });
+    });
+    AddCommand(debug, "Ebook Window Information...", [this] { ShowWindowInformation(); });
+    AddCommand(debug, "Test Drawing Speed", [this] { TestDrawingSpeed(); });
+  }
 
   QMenu* window = menuBar()->addMenu("&Window");
   AddSharedCommand(window, "Main Window");

@@ -12,6 +12,7 @@
 
 #include "board/view/chess_diagram.h"
 #include "board/view/piece_library.h"
+#include "ebook_window/ebook_commands.h"
 #include "ebook_window/ebook_controller.h"
 #include "ebook_window/view/candidate_list.h"
 #include "ebook_window/view/engine_panel.h"
@@ -34,7 +35,7 @@ class TEbookWindow;
 class TWindowPlacement;
 
 // What the main window does for its ebook windows.
-class TEbookWindowHost : public TEbookHost, public TEngineHost {
+class TEbookWindowHost : public TEbookHost, public TEngineHost, public TEbookCommandsHost {
  public:
   // The program's engine (TEngineHost); a host without one has none.
   TChessEngineController* ChessEngine() override { return nullptr; }
@@ -53,6 +54,8 @@ class TEbookWindowHost : public TEbookHost, public TEngineHost {
   // The "Dropbox" window with this ebook preselected (offered when the host
   // has the command "Dropbox...").
   virtual void ShowCloudStorage(const std::string& /*ebookFileName*/) {}
+  // The debugging mode shows the debugging commands.
+  virtual bool Debugging() { return false; }
 };
 
 class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePanelClient {
@@ -86,7 +89,10 @@ class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePane
   // for it, an error always. Afterwards the window shows the novelty
   // bookmark's line when the request saves one, else its position read again.
   pgn::TPGNImportSummary ImportPGN(const pgn::TPGNImportRequest& request,
-                                   const pgn::TPGNImportOptions& options);
+                                           const pgn::TPGNImportOptions& options);
+  // The ebook-level commands; the imports other parts of the program start
+  // (the last Lichess game, the watched files) go through them too.
+  TEbookCommands& Commands() { return *fEbookCommands; }
 
   // For the menus and for tests: a command by its menu text ("&" left out).
   QAction* Command(const QString& text) const;
@@ -176,6 +182,11 @@ class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePane
   void ApplyFonts();
   void SetWindowCaption();
   void ToggleWhiteBlackAtBottom();
+  // Runs an ebook-level command that may write many positions: pending
+  // timers run first, and the window shows what the ebook holds afterwards.
+  void RunEbookCommand(const std::function<void()>& action);
+  void ShowWindowInformation();
+  void TestDrawingSpeed();
   void ShowTranspositionMenu();
   std::array<float, 6> PanelSizes() const;
   // Panel sizes are applied once the window has its size (at the latest
@@ -197,6 +208,7 @@ class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePane
   std::unique_ptr<Prompts> fDiagramLog;
   std::unique_ptr<TEbookController> fController;
   TWindowPlacement* fPlacement = nullptr;
+  std::unique_ptr<TEbookCommands> fEbookCommands;
 
   QSplitter* fMainSplitter = nullptr;
   QSplitter* fLeftSplitter = nullptr;
@@ -226,6 +238,7 @@ class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePane
   QAction* fWhiteAtBottom = nullptr;
   QAction* fUndo = nullptr;
   QAction* fRedo = nullptr;
+  QAction* fReadOnly = nullptr;
   QList<QAction*> fCommands;
   QTimer fCandidateClickTimer;
   QTimer fDelayedRefreshTimer;

@@ -31,7 +31,20 @@ class FakeWindowHost : public TEbookWindowHost {
   void StopChessEngine() override {
     if (engine) engine->StopChessEngine();
   }
+  bool Debugging() override { return debugging; }
+  // TEbookCommandsHost
+  pgn::TPGNImportOptions ImportOptions() override { return commands.ImportOptions(); }
+  void SetImportOptions(const pgn::TPGNImportOptions& o) override { commands.SetImportOptions(o); }
+  pgn::TPGNExportOptions ExportOptions() override { return commands.ExportOptions(); }
+  void SetExportOptions(const pgn::TPGNExportOptions& o) override { commands.SetExportOptions(o); }
+  std::string PGNFolder() override { return commands.PGNFolder(); }
+  void SetPGNFolder(const std::string& folder) override { commands.SetPGNFolder(folder); }
+  std::string TemporaryFolder() override { return commands.TemporaryFolder(); }
+  FileDialogs& Files() override { return commands.Files(); }
+  void EbookRenamed() override { commands.EbookRenamed(); }
 
+  FakeCommandsHost commands;
+  bool debugging = false;
   FakeHost others;
   // The program's engine, when the test has one.
   TEngineHost* engine = nullptr;
