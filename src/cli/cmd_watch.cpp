@@ -9,6 +9,7 @@
 #include "core/utils.h"
 #include "online/watch_check.h"
 #include "shell/folders.h"
+#include "shell/pgn_preferences.h"
 #include "shell/preferences.h"
 
 namespace tav::cli {

@@ -545,6 +545,20 @@ void TMainController::ResetPreferencesToDefaults() {
       "effect.");
 }
 
+void TMainController::EditPreferences() {
+  if (fShutDown) return;
+  if (!fView.RunPreferencesDialog()) {
+    for (TOpenEbook* e : fEbookWindowsList) e->RedrawBoard();
+    return;
+  }
+  PreferencesChanged();
+  try {
+    SavePreferencesToINIFile(fPreferences, fFolders.PreferencesFile());
+  } catch (const std::exception& e) {
+    fPrompts.Message(e.what());
+  }
+}
+
 void TMainController::SwitchOnDebugging() {
   fDebugging = true;
   fView.RevealDebugControls();

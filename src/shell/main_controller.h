@@ -5,6 +5,7 @@
 // a thin view over it; tests drive it with scripted prompts and dialogs.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,17 @@ class TOpenEbook {
   // its position read again.
   virtual pgn::TPGNImportSummary ImportPGN(const pgn::TPGNImportRequest& request,
                                                    const pgn::TPGNImportOptions& options) = 0;
+  // Draws the board again (the piece library changed).
+  virtual void RedrawBoard() {}
+  // Imports into this ebook as its window does: one game file with the
+  // "Paste PGN" window (the last Lichess game), or a request whose options
+  // were asked already (the watched files). Read-only ebooks and a second
+  // import into the same ebook are refused with a message.
+  virtual bool ImportPGNGameFrom(const std::string& /*pgnFile*/) { return false; }
+  virtual std::optional<pgn::TPGNImportSummary> ImportPGNThreaded(
+      const pgn::TPGNImportRequest& /*request*/, pgn::TPGNImportOptions& /*options*/) {
+    return std::nullopt;
+  }
 };
 
 // Makes ebook windows for the main window.
@@ -79,6 +91,9 @@ class TMainWindowView {
   // Applies gPreferences to the program-wide objects the window holds (the
   // piece library and the windows of other parts).
   virtual void ApplyPreferences() = 0;
+  // The "Preferences" dialog: true when confirmed (gPreferences then holds
+  // the choices); on Cancel the piece library has its settings back.
+  virtual bool RunPreferencesDialog() { return false; }
 };
 
 // Where an open request comes from; it decides what else happens.
@@ -127,7 +142,13 @@ class TMainController {
   void AskToConvertLegacyEbooks();
   void ConvertLegacyEbooks(const std::vector<std::string>& oldFiles);
   void ResetPreferencesToDefaults();
+  // "Preferences...": confirmed, the preferences apply to every open window
+  // at once and are saved; cancelled, every board is drawn again with the
+  // settings it had.
+  void EditPreferences();
   void PreferencesChanged();
+  // An open ebook's file was renamed: the list shows the new name.
+  void EbookRenamed() { fView.EbookListChanged(); }
   // Runs the engine the preferences name (the Winboard kind is driven by the
   // same UCI client). False, after telling the user, when it does not run.
   bool StartChessEngine();
@@ -175,6 +196,7 @@ class TMainController {
   const TProgramFolders& Folders() const { return fFolders; }
   TProgramPreferencesRecord& Preferences() { return fPreferences; }
   Prompts& GetPrompts() { return fPrompts; }
+  FileDialogs& Dialogs() { return fDialogs; }
 
   // The code word that switches the debugging mode on when a chosen file
   // name holds it.

@@ -96,6 +96,17 @@ class ScriptedPrompts : public Prompts {
   std::vector<std::string> fSeen;
 };
 
+// Prompts that accept anything (for set-up steps outside the test's focus).
+class QuietPrompts : public Prompts {
+ public:
+  void Message(const std::string&) override {}
+  void Information(const std::string&) override {}
+  void Error(const std::string&) override {}
+  Answer Question(const std::string&, bool) override { return Answer::kYes; }
+  Answer Confirm(const std::string&) override { return Answer::kOk; }
+  void Beep() override {}
+};
+
 // File dialogs that give the scripted answers in order (nullopt: Cancel)
 // and record what they were asked.
 class TScriptedDialogs : public FileDialogs {

@@ -21,17 +21,6 @@
 
 namespace tav::test {
 
-// Prompts that accept anything (for set-up steps outside the test's focus).
-class QuietPrompts : public Prompts {
- public:
-  void Message(const std::string&) override {}
-  void Information(const std::string&) override {}
-  void Error(const std::string&) override {}
-  Answer Question(const std::string&, bool) override { return Answer::kYes; }
-  Answer Confirm(const std::string&) override { return Answer::kOk; }
-  void Beep() override {}
-};
-
 // The main window: other open ebooks by name, an optional reference ebook.
 class FakeHost : public TEbookHost {
  public:

@@ -3,6 +3,7 @@
 // temporary folder for the test's life, and come back afterwards.
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -76,7 +77,11 @@ class TRecordingView : public TMainWindowView {
   void ShowDebugInformation() override { ++DebugWindows; }
   void RevealDebugControls() override { DebugControls = true; }
   void ApplyPreferences() override { ++PreferencesApplied; }
+  // The preferences dialog: runs the script (which may change gPreferences)
+  // and answers whether it was confirmed.
+  bool RunPreferencesDialog() override { return PreferencesDialog ? PreferencesDialog() : false; }
 
+  std::function<bool()> PreferencesDialog;
   int ListChanges = 0, Busy = 0, BroughtToFront = 0, WelcomesShown = 0, DebugWindows = 0,
       PreferencesApplied = 0;
   bool WelcomeDontShowAgain = false, DebugControls = false;

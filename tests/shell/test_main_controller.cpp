@@ -602,3 +602,63 @@ TEST_F(TShellTest, TheGameTreeNamedInThePreferencesIsOpenedApartFromTheOpeningRe
 
 }  // namespace
 }  // namespace tav::test
+
+namespace tav::test {
+namespace {
+
+// An open ebook that counts how often its board was drawn again.
+class TCountingEbook : public TStoreOnlyEbook {
+ public:
+  using TStoreOnlyEbook::TStoreOnlyEbook;
+  void RedrawBoard() override { ++Redrawn; }
+  int Redrawn = 0;
+};
+
+class TCountingFactory : public TEbookWindowFactory {
+ public:
+  explicit TCountingFactory(Prompts& prompts) : fPrompts(prompts) {}
+  TOpenEbook* OpenEbookWindow(TMainController& host, const std::string& fileName,
+                              bool createNewBook) override {
+    auto e = std::make_unique<TCountingEbook>(host, fPrompts);
+    if (!e->Open(fileName, createNewBook)) return nullptr;
+    Made.push_back(e.get());
+    return e.release();
+  }
+  std::vector<TCountingEbook*> Made;
+
+ private:
+  Prompts& fPrompts;
+};
+
+TEST_F(TShellTest, PreferencesConfirmedApplyAndAreSavedCancelledRedrawEveryBoard) {
+  FirstStart();
+  TCountingFactory counting(prompts);
+  TMainController c(*preferences, Folders(), prompts, dialogs, view, counting);
+  const std::string a = (home.Root() / "a.4MD").string(), b = (home.Root() / "b.4MD").string();
+  ASSERT_TRUE(c.OpenEbookWindow(a, true));
+  ASSERT_TRUE(c.OpenEbookWindow(b, true));
+
+  view.PreferencesDialog = [] { return false; };
+  c.EditPreferences();
+  for (TCountingEbook* e : counting.Made) EXPECT_EQ(e->Redrawn, 1);
+  EXPECT_EQ(view.PreferencesApplied, 0);
+  EXPECT_FALSE(fs::exists(Folders().PreferencesFile()));
+
+  view.PreferencesDialog = [&] {
+    preferences->PastMovesFontSize = 33;
+    return true;
+  };
+  c.EditPreferences();
+  EXPECT_EQ(view.PreferencesApplied, 1);
+  TProgramPreferencesRecord saved;
+  LoadPreferencesFromINIFile(saved, Folders().PreferencesFile());
+  EXPECT_EQ(saved.PastMovesFontSize, 33);
+
+  // A renamed ebook: the list shows it again.
+  const int changes = view.ListChanges;
+  c.EbookRenamed();
+  EXPECT_EQ(view.ListChanges, changes + 1);
+}
+
+}  // namespace
+}  // namespace tav::test

@@ -1,16 +1,16 @@
 #include "ebook_window/view/ebook_dialogs.h"
 
 #include <QClipboard>
-#include <QFormLayout>
-#include <QFontDatabase>
-#include <QPlainTextEdit>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
+#include <QFontDatabase>
+#include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -197,8 +197,7 @@ void TQtEbookDialogs::RunWithProgress(const std::string& caption, const std::str
   dialog.Run(work);
 }
 
-TAboutEbookDialog::TAboutEbookDialog(const TAboutEbook& about, QWidget* parent)
-    : QDialog(parent) {
+TAboutEbookDialog::TAboutEbookDialog(const TAboutEbook& about, QWidget* parent) : QDialog(parent) {
   setWindowTitle("About This Book");
   auto* layout = new QVBoxLayout(this);
   auto* rows = new QFormLayout;

@@ -79,8 +79,7 @@ class TAboutEbookDialog : public QDialog {
 class TEbookNameDialog : public QDialog {
   Q_OBJECT
  public:
-  TEbookNameDialog(const std::string& caption, const std::string& label,
-                   QWidget* parent = nullptr);
+  TEbookNameDialog(const std::string& caption, const std::string& label, QWidget* parent = nullptr);
   std::optional<std::string> Execute(const std::string& name);
   QLineEdit* NameEditor() const { return fName; }
 

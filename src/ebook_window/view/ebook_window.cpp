@@ -230,7 +230,8 @@ TEbookWindow::TEbookWindow(TEbookWindowHost& host, T2DPieceLibraryPNG& library, 
   TEbookView& view = *this;
   fController =
       std::make_unique<TEbookController>(host, view, *dialogs, prompts, *clipboard, fSettings);
-  fEbookCommands = std::make_unique<TEbookCommands>(*fController, host, *dialogs, prompts, *clipboard);
+  fEbookCommands =
+      std::make_unique<TEbookCommands>(*fController, host, *dialogs, prompts, *clipboard);
   fCandidateClickTimer.setSingleShot(true);
   fCandidateClickTimer.setInterval(30);
   fDelayedRefreshTimer.setSingleShot(true);
@@ -348,14 +349,26 @@ void TEbookWindow::RunEbookCommand(const std::function<void()>& action) {
   SetWindowCaption();
 }
 
+bool TEbookWindow::ImportPGNGameFrom(const std::string& pgnFile) {
+  bool imported = false;
+  RunEbookCommand([&] { imported = fEbookCommands->ImportPGNGameFrom(pgnFile); });
+  return imported;
+}
+
+std::optional<pgn::TPGNImportSummary> TEbookWindow::ImportPGNThreaded(
+    const pgn::TPGNImportRequest& request, pgn::TPGNImportOptions& options) {
+  std::optional<pgn::TPGNImportSummary> summary;
+  RunEbookCommand([&] { summary = fEbookCommands->ImportPGNThreaded(request, options); });
+  return summary;
+}
+
 void TEbookWindow::ShowWindowInformation() {
   const char* states[] = {"wsNormal", "wsMinimized", "wsMaximized"};
   const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
   const QRect g = geometry();
-  fPrompts.Message(std::string("WindowState = ") + states[state] +
-                   "\rWidth = " + std::to_string(g.width()) + "\rHeight = " +
-                   std::to_string(g.height()) + "\rLeft = " + std::to_string(g.x()) +
-                   "\rTop = " + std::to_string(g.y()));
+  fPrompts.Message(std::string("WindowState = ") + states[state] + "\rWidth = " +
+                   std::to_string(g.width()) + "\rHeight = " + std::to_string(g.height()) +
+                   "\rLeft = " + std::to_string(g.x()) + "\rTop = " + std::to_string(g.y()));
 }
 
 void TEbookWindow::TestDrawingSpeed() {
@@ -642,12 +655,10 @@ void TEbookWindow::BuildMenus() {
   AddSharedCommand(file, "New Ebook...");
   AddSharedCommand(file, "Open Ebook...");
   file->addSeparator();
-  AddCommand(file, "About This Ebook...", [this, &e] {
-    RunEbookCommand([&] { e.ShowAboutEbookWindow(); });
-  });
-  AddCommand(file, "Rename Ebook...", [this, &e] {
-    RunEbookCommand([&] { e.AskToRenameEbook(); });
-  });
+  AddCommand(file, "About This Ebook...",
+             [this, &e] { RunEbookCommand([&] { e.ShowAboutEbookWindow(); }); });
+  AddCommand(file, "Rename Ebook...",
+             [this, &e] { RunEbookCommand([&] { e.AskToRenameEbook(); }); });
   AddCommand(file, "Copy Ebook...", [this, &e] { RunEbookCommand([&] { e.AskToCopyEbook(); }); });
   AddCommand(file, "Delete Ebook...", [this, &e] {
     bool deleted = false;
@@ -677,12 +688,10 @@ void TEbookWindow::BuildMenus() {
   fReadOnly->setCheckable(true);
   connect(edit, &QMenu::aboutToShow, this,
           [this] { fReadOnly->setChecked(fController->BookIsOpen() && BookOpenedReadOnly()); });
-  AddCommand(edit, "Reset to Default Settings...", [this, &e] {
-    RunEbookCommand([&] { e.AskToResetEbookToDefaultSettings(); });
-  });
-  AddCommand(edit, "Paste PGN From Clipboard...", [this, &e] {
-    RunEbookCommand([&] { e.ImportPGNFromClipboard(); });
-  });
+  AddCommand(edit, "Reset to Default Settings...",
+             [this, &e] { RunEbookCommand([&] { e.AskToResetEbookToDefaultSettings(); }); });
+  AddCommand(edit, "Paste PGN From Clipboard...",
+             [this, &e] { RunEbookCommand([&] { e.ImportPGNFromClipboard(); }); });
   edit->addSeparator();
   AddCommand(edit, "Position Name...", [&c] { c.AskToEditPositionName(); });
   AddCommand(edit, "Numeric Assessment...", [&c] { c.AskToEditAssessment(); });
@@ -757,12 +766,10 @@ void TEbookWindow::BuildMenus() {
 
   QMenu* pgn = menuBar()->addMenu("&PGN");
   AddCommand(pgn, "Import Games...", [this, &e] { RunEbookCommand([&] { e.AskToImportPGN(); }); });
-  AddCommand(pgn, "Export Line as a Game...", [this, &e] {
-    RunEbookCommand([&] { e.ExportLineAsPGN(); });
-  });
-  AddCommand(pgn, "Export Tree as PGN...", [this, &e] {
-    RunEbookCommand([&] { e.ExportTreeAsPGN(); });
-  });
+  AddCommand(pgn, "Export Line as a Game...",
+             [this, &e] { RunEbookCommand([&] { e.ExportLineAsPGN(); }); });
+  AddCommand(pgn, "Export Tree as PGN...",
+             [this, &e] { RunEbookCommand([&] { e.ExportTreeAsPGN(); }); });
   AddForwardedCommand(pgn, "Load Last Lichess Game", "Load last lichess game...",
                       QKeySequence("Ctrl+Shift+L"));
 
@@ -776,9 +783,8 @@ void TEbookWindow::BuildMenus() {
 
   if (fHost.Debugging()) {
     QMenu* debug = menuBar()->addMenu("&Debug");
-    AddCommand(debug, "Get SQLite Pragmas...", [this, &e] {
-      RunEbookCommand([&] { e.ShowPragmas(); });
-    });
+    AddCommand(debug, "Get SQLite Pragmas...",
+               [this, &e] { RunEbookCommand([&] { e.ShowPragmas(); }); });
     AddCommand(debug, "Ebook Window Information...", [this] { ShowWindowInformation(); });
     AddCommand(debug, "Test Drawing Speed", [this] { TestDrawingSpeed(); });
   }

@@ -93,6 +93,9 @@ class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePane
   // The ebook-level commands; the imports other parts of the program start
   // (the last Lichess game, the watched files) go through them too.
   TEbookCommands& Commands() { return *fEbookCommands; }
+  bool ImportPGNGameFrom(const std::string& pgnFile);
+  std::optional<pgn::TPGNImportSummary> ImportPGNThreaded(const pgn::TPGNImportRequest& request,
+                                                          pgn::TPGNImportOptions& options);
 
   // For the menus and for tests: a command by its menu text ("&" left out).
   QAction* Command(const QString& text) const;

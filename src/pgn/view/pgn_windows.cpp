@@ -142,8 +142,8 @@ TFENNamingDialog::TFENNamingDialog(QWidget* parent) : QDialog(parent) {
   fGame->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(fGame);
   fChoices = new QButtonGroup(this);
-  const char* texts[] = {"Do Not Name Them",       "Create Sequential Names",
-                         "Use White Player Names", "Use Black Player Names",
+  const char* texts[] = {"Do Not Name Them",          "Create Sequential Names",
+                         "Use White Player Names",    "Use Black Player Names",
                          "Use White and Black Names", "Use FEN Notation"};
   for (int i = 0; i < 6; ++i) {
     auto* b = new QRadioButton(texts[i], this);

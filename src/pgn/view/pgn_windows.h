@@ -168,8 +168,7 @@ class TQtPGNWindows : public TPGNImportWindows {
    private:
     QWidget*& fParent;
   };
-  bool AskImport(TImportWindowKind kind, const std::string& fileName,
-                 TPGNImportOptions& options);
+  bool AskImport(TImportWindowKind kind, const std::string& fileName, TPGNImportOptions& options);
 
   QWidget* fParent;
   UiThreadPrompts fWorkerPrompts;

@@ -8,6 +8,7 @@
 #include "legacy/view/legacy_windows.h"
 #include "games/view/gap_report_window.h"
 #include "games/view/move_order_dialog.h"
+#include "shell/pgn_preferences.h"
 #include "shell/view/main_form.h"
 #include "shell/view/qt_services.h"
 #include "shell/view/online_commands.h"
@@ -63,6 +64,14 @@ class TEbookWindowLink : public TOpenEbook, public TEbookWindowHost {
   }
   void Show() override { fWindow->ShowWindow(); }
   void Close() override { fWindow->close(); }
+  void RedrawBoard() override { fWindow->Diagram()->Draw(); }
+  bool ImportPGNGameFrom(const std::string& pgnFile) override {
+    return fWindow->ImportPGNGameFrom(pgnFile);
+  }
+  std::optional<pgn::TPGNImportSummary> ImportPGNThreaded(
+      const pgn::TPGNImportRequest& request, pgn::TPGNImportOptions& options) override {
+    return fWindow->ImportPGNThreaded(request, options);
+  }
 
   // TEbookWindowHost
   std::vector<std::string> GetOtherEbooksContainingThisBoard(
@@ -104,7 +113,7 @@ class TEbookWindowLink : public TOpenEbook, public TEbookWindowHost {
     if (text == "Find Games with this Move Order...")
       return OwnCommand(text, [this] { FindGamesWithThisMoveOrder(); });
     if (text == "Find Gaps...") return OwnCommand(text, [this] { FindGaps(); });
-    return fForm.Command(text);
+    return fForm.Command(text == "Program Preferences..." ? QString("Preferences...") : text);
   }
   void ShowCloudStorage(const std::string& ebookFileName) override {
     fForm.Online().ShowCloudStorage(ebookFileName);
@@ -113,6 +122,22 @@ class TEbookWindowLink : public TOpenEbook, public TEbookWindowHost {
                                    const pgn::TPGNImportOptions& options) override {
     return fWindow->ImportPGN(request, options);
   }
+  bool Debugging() override { return fMain.Debugging(); }
+
+  // TEbookCommandsHost: the preferences they keep are the program's.
+  pgn::TPGNImportOptions ImportOptions() override { return ImportOptionsFrom(fMain.Preferences()); }
+  void SetImportOptions(const pgn::TPGNImportOptions& o) override {
+    StoreImportOptions(fMain.Preferences(), o);
+  }
+  pgn::TPGNExportOptions ExportOptions() override { return ExportOptionsFrom(fMain.Preferences()); }
+  void SetExportOptions(const pgn::TPGNExportOptions& o) override {
+    StoreExportOptions(fMain.Preferences(), o);
+  }
+  std::string PGNFolder() override { return fMain.Preferences().PGNFolder; }
+  void SetPGNFolder(const std::string& folder) override { fMain.Preferences().PGNFolder = folder; }
+  std::string TemporaryFolder() override { return fMain.Preferences().TemporaryFolder; }
+  FileDialogs& Files() override { return fMain.Dialogs(); }
+  void EbookRenamed() override { fMain.EbookRenamed(); }
 
  private:
   QAction* OwnCommand(const QString& text, std::function<void()> action) {

@@ -24,6 +24,7 @@
 #include "shell/program_info.h"
 #include "shell/view/ebook_windows.h"
 #include "shell/view/online_commands.h"
+#include "shell/view/preferences_dialog.h"
 #include "shell/view/qt_services.h"
 #include "shell/view/small_windows.h"
 
@@ -175,7 +176,7 @@ void TTAVMainForm::BuildMenus() {
   add(
       file, "&Open Ebook...", [this] { fController.AskToOpenEbook(); }, QKeySequence::Open);
   file->addSeparator();
-  add(file, "&Preferences...", nullptr);
+  add(file, "&Preferences...", [this] { fController.EditPreferences(); });
   add(file, "&Reset Preferences to Defaults...",
       [this] { fController.ResetPreferencesToDefaults(); });
   file->addSeparator();
@@ -396,6 +397,12 @@ void TTAVMainForm::ShowDebugInformation() {
 
 void TTAVMainForm::RevealDebugControls() {
   fLegacyGroupButton->show();
+}
+
+bool TTAVMainForm::RunPreferencesDialog() {
+  if (fQuiet) return false;
+  TPreferencesDialog dialog(fPreferences, fPieceLibrary, fPrompts, this);
+  return dialog.Execute();
 }
 
 void TTAVMainForm::ApplyPreferences() {

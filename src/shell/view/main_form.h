@@ -67,6 +67,7 @@ class TTAVMainForm : public QMainWindow, public TMainWindowView {
   void ShowDebugInformation() override;
   void RevealDebugControls() override;
   void ApplyPreferences() override;
+  bool RunPreferencesDialog() override;
 
  signals:
   // The window has closed and the shutdown has run.
