@@ -169,12 +169,13 @@ TEST(EbookCommands, ReadOnlyIsKeptInTheEbookAndResetKeepsIt) {
 TEST(EbookCommands, AboutShowsCountsWithSeparatorsAndOffersTheReset) {
   CommandsRig r;
   {
-    // 12,345 positions: distinct rows of a king, a king and a knight.
+    // 12,344 positions (distinct rows of a king, a king and a knight) and
+    // the starting position the rig wrote.
     std::set<std::string> rows;
     TBook45Batch batch(r.c->Store());
-    for (int wk = 0; wk < 64 && rows.size() < 12345; ++wk)
-      for (int bk = 0; bk < 64 && rows.size() < 12345; ++bk)
-        for (int n = 0; n < 64 && rows.size() < 12345; ++n) {
+    for (int wk = 0; wk < 64 && rows.size() < 12344; ++wk)
+      for (int bk = 0; bk < 64 && rows.size() < 12344; ++bk)
+        for (int n = 0; n < 64 && rows.size() < 12344; ++n) {
           if (wk == bk || n == wk || n == bk) continue;
           TPositionInformation info;
           info.Board = EmptyBoard();
@@ -185,16 +186,16 @@ TEST(EbookCommands, AboutShowsCountsWithSeparatorsAndOffersTheReset) {
             r.c->Store().UpdateEverything(info);
         }
   }
-  // The starting position the rig wrote makes one more; a name and a trained position.
+  // A name and a trained position.
   r.c->Store().UpdateBoardName(InitialBoard(), "Start");
   r.c->Store().AddOneTrainingSuccessToBoard(InitialBoard());
   const std::int64_t positions = r.c->Store().NumberOfPositions();
-  ASSERT_EQ(positions, 12346);
+  ASSERT_EQ(positions, 12345);
   r.dialogs.abouts = {false, true};
   r.commands->ShowAboutEbookWindow();
   const TAboutEbook& a = r.dialogs.aboutShown.at(0);
   EXPECT_EQ(a.BookName, r.file);
-  EXPECT_EQ(a.Positions, "12,346");
+  EXPECT_EQ(a.Positions, "12,345");
   EXPECT_EQ(a.PositionsWithNames, "1");
   EXPECT_EQ(a.ReadOnly, "NO");
   EXPECT_EQ(a.PositionsTrained, "1");

@@ -160,8 +160,8 @@ QWidget* TPreferencesDialog::EnginesTab() {
   layout->addLayout(file);
   fSendCommands = new QCheckBox("Send Startup Commands", tab);
   layout->addWidget(fSendCommands);
+  layout->addWidget(new QLabel("Startup Commands", tab));
   fCommands = new QPlainTextEdit(tab);
-  fCommands->setPlaceholderText("Startup Commands");
   fCommands->setMaximumHeight(90);
   layout->addWidget(fCommands);
   auto* scores = new QFormLayout;
@@ -197,7 +197,9 @@ QWidget* TPreferencesDialog::DiagramTab() {
     fForm.SetPieceSetItem(item);
     DiagramChanged();
   });
-  controls->addWidget(fPieceSet);
+  auto* pieces = new QFormLayout;
+  pieces->addRow("Piece Set", fPieceSet);
+  controls->addLayout(pieces);
   auto* presets = new QHBoxLayout;
   const struct {
     const char* text;

@@ -2,10 +2,15 @@
 // file whichever way it is opened, a repertoire that is there again after
 // the program ended and started anew, and the engine a first start names.
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QMenuBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
@@ -14,6 +19,7 @@
 #include "../legacy_set.h"
 #include "../shell_support.h"
 #include "core/parser.h"
+#include "ebook_window/ebook_commands.h"
 #include "ebook_window/view/ebook_window.h"
 #include "legacy/view/legacy_windows.h"
 #include "games/tree_writer.h"
@@ -22,6 +28,7 @@
 #include "shell/view/ebook_windows.h"
 #include "shell/view/main_form.h"
 #include "shell/view/qt_services.h"
+#include "shell/view/preferences_dialog.h"
 
 namespace tav::test {
 namespace {
@@ -384,6 +391,152 @@ TEST_F(TEbookWindowsTest, FindGamesTakesTheWindowsLineAsTheMoveOrder) {
   EXPECT_EQ(f.MoveOrderMemo(), "1.e4 c5 ");
   form.close();
   EXPECT_TRUE(prompts.Done());
+}
+
+// Answers the next modal dialog when it shows: the script gets it and may
+// fill it, then it is closed with OK (or as the script says).
+void WhenDialogShows(std::function<void(QDialog&)> script) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, script] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    script(*dialog);
+  });
+  timer->start(20);
+}
+
+void Accept(QDialog& dialog) {
+  dialog.accept();
+}
+
+// Where pictures of the windows go (the developer's screenshot check).
+void Picture(QWidget& widget, const std::string& name) {
+  if (const char* folder = std::getenv("TAV_SCREENSHOT_DIR"))
+    widget.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
+
+TEST_F(TEbookWindowsTest, ARenamedEbookShowsItsNewNameAndReopensFromTheSessionReadOnly) {
+  TTAVMainForm& first = Start();
+  first.RunStartupTasks();
+  dialogs.Answer(Data() + "Ebooks/Sicilian");
+  first.Command("New Ebook...")->trigger();
+  ASSERT_EQ(Shown().size(), 1u);
+  TEbookWindow* window = Shown()[0];
+  WhenDialogShows([](QDialog& d) {
+    d.findChild<QLineEdit*>()->setText("Najdorf  ");
+    d.accept();
+  });
+  window->Command("Rename Ebook...")->trigger();
+  EXPECT_EQ(window->windowTitle(), "Najdorf");
+  EXPECT_EQ(first.EbookListBox()->item(0)->text(), "Najdorf");
+  EXPECT_TRUE(fs::exists(Data() + "Ebooks/Najdorf.4MD"));
+  prompts.Expect("message", ebook_text::kNowReadOnly);
+  window->Command("Read Only")->trigger();
+  first.close();
+
+  // The next session opens the renamed file, still read-only.
+  TTAVMainForm& second = Start();
+  second.RunStartupTasks();
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0]->GetFileName(), Data() + "Ebooks/Najdorf.4MD");
+  EXPECT_TRUE(Shown()[0]->Controller().BookOpenedReadOnly());
+  second.close();
+}
+
+TEST_F(TEbookWindowsTest, AnImportThroughTheWindowStopsBetweenGamesAndShowsItsSummary) {
+  std::string games;
+  for (int i = 0; i < 3000; ++i)
+    games += "[Event \"G" + std::to_string(i) + "\"]\n\n1. e4 e5 2. Nf3 Nc6 " +
+             std::to_string(3 + i % 50) + ". a3 *\n\n";
+  // A puzzle first: the naming window is asked from the worker thread.
+  WriteFile(Data() + "games.pgn",
+            "[White \"Tal\"]\n[FEN \"8/8/8/8/8/8/8/K1k5 w - -\"]\n\n1. Kb1 *\n\n" + games);
+  TTAVMainForm& form = Start();
+  form.RunStartupTasks();
+  dialogs.Answer(Data() + "Ebooks/Games");
+  form.Command("New Ebook...")->trigger();
+  TEbookWindow* window = Shown().at(0);
+  dialogs.Answer(Data() + "games.pgn");
+  bool named = false, stopped = false, summarised = false;
+  WhenDialogShows([&](QDialog& options) {  // "Import PGN"
+    EXPECT_EQ(options.windowTitle(), "Import PGN");
+    WhenDialogShows([&](QDialog& naming) {
+      EXPECT_EQ(naming.windowTitle(), "Name Imported Positions");
+      named = true;
+      WhenDialogShows([&](QDialog& progress) {
+        EXPECT_EQ(progress.windowTitle(), "Importing PGN");
+        auto* timer = new QTimer(&progress);
+        QObject::connect(timer, &QTimer::timeout, [&, timer] {
+          if (window->Store().GetFileName().empty()) return;
+          auto* stop = progress.findChild<QPushButton*>();
+          if (!stop->isEnabled()) return;
+          Picture(progress, "import-progress");
+          stop->click();
+          stopped = true;
+          timer->stop();
+          WhenDialogShows([&](QDialog& summary) {
+            EXPECT_EQ(summary.windowTitle(), "PGN Import Summary");
+            summarised = true;
+            Picture(summary, "import-summary");
+            summary.accept();
+          });
+        });
+        timer->start(300);
+      });
+      naming.accept();
+    });
+    options.accept();
+  });
+  window->Command("Import Games...")->trigger();
+  EXPECT_TRUE(named && stopped && summarised);
+  EXPECT_TRUE(fs::exists(Data() + "games.pgn"));
+  const std::int64_t positions = window->Store().NumberOfPositions();
+  EXPECT_GT(positions, 4);
+  // Stopped well before the end, and the window shows what was imported.
+  EXPECT_LT(positions, 3000);
+  EXPECT_EQ(window->Controller().Rows().size(), 1u);  // 1. e4
+  form.close();
+}
+
+TEST_F(TEbookWindowsTest, PreferencesCancelRestoresTheBoardsAndOkAppliesEverywhere) {
+  TTAVMainForm& form = Start();
+  form.RunStartupTasks();
+  dialogs.Answer(Data() + "Ebooks/Board");
+  form.Command("New Ebook...")->trigger();
+  const TProgramPreferencesRecord before = *preferences;
+  const TDiagram2DPreferences library = form.PieceLibrary().GetPreferences();
+  WhenDialogShows([&](QDialog& d) {
+    auto& dialog = static_cast<TPreferencesDialog&>(d);
+    Picture(dialog, "preferences-general");
+    dialog.Tabs()->setCurrentIndex(4);
+    Picture(dialog, "preferences-diagram");
+    // Several piece sets and presets, live on the shared library.
+    dialog.PieceSetBox()->setCurrentIndex(4);
+    for (auto* b : dialog.findChildren<QPushButton*>())
+      if (b->text() == "Blue Genius") b->click();
+    EXPECT_NE(form.PieceLibrary().GetPreferences(), library);
+    dialog.LetterBox(0)->setText("X");
+    dialog.CommentSizeBox()->setValue(70);
+    dialog.reject();
+  });
+  form.Command("Preferences...")->trigger();
+  EXPECT_EQ(form.PieceLibrary().GetPreferences(), library);
+  EXPECT_EQ(*preferences, before);
+
+  WhenDialogShows([&](QDialog& d) {
+    auto& dialog = static_cast<TPreferencesDialog&>(d);
+    dialog.SpeedSlider()->setValue(11);
+    dialog.CommentSizeBox()->setValue(70);
+    dialog.accept();
+  });
+  form.Command("Preferences...")->trigger();
+  EXPECT_EQ(preferences->Diagram2DPreferences.AnimationSpeed, 0u);
+  EXPECT_EQ(form.PieceLibrary().GetAnimationSpeed(), 0u);
+  EXPECT_EQ(preferences->CommentFont.Size, 70);
+  EXPECT_EQ(Shown().at(0)->CommentEditor()->font().pixelSize(), 70);
+  form.close();
 }
 
 }  // namespace
