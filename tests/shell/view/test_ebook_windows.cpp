@@ -3,6 +3,7 @@
 // the program ended and started anew, and the engine a first start names.
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -393,22 +394,19 @@ TEST_F(TEbookWindowsTest, FindGamesTakesTheWindowsLineAsTheMoveOrder) {
   EXPECT_TRUE(prompts.Done());
 }
 
-// Answers the next modal dialog when it shows: the script gets it and may
-// fill it, then it is closed with OK (or as the script says).
-void WhenDialogShows(std::function<void(QDialog&)> script) {
+// Runs the script on the modal dialog with this caption once it shows; the
+// script closes it. Dialogs that show before it (a progress window under
+// a question) are left alone.
+void WhenDialogShows(const QString& caption, std::function<void(QDialog&)> script) {
   auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, script] {
+  QObject::connect(timer, &QTimer::timeout, [timer, caption, script] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible()) return;
+    if (!dialog || !dialog->isVisible() || dialog->windowTitle() != caption) return;
     timer->stop();
     timer->deleteLater();
     script(*dialog);
   });
   timer->start(20);
-}
-
-void Accept(QDialog& dialog) {
-  dialog.accept();
 }
 
 // Where pictures of the windows go (the developer's screenshot check).
@@ -424,7 +422,7 @@ TEST_F(TEbookWindowsTest, ARenamedEbookShowsItsNewNameAndReopensFromTheSessionRe
   first.Command("New Ebook...")->trigger();
   ASSERT_EQ(Shown().size(), 1u);
   TEbookWindow* window = Shown()[0];
-  WhenDialogShows([](QDialog& d) {
+  WhenDialogShows("Rename Ebook", [](QDialog& d) {
     d.findChild<QLineEdit*>()->setText("Najdorf  ");
     d.accept();
   });
@@ -445,11 +443,19 @@ TEST_F(TEbookWindowsTest, ARenamedEbookShowsItsNewNameAndReopensFromTheSessionRe
   second.close();
 }
 
+// The value a form row of a dialog shows beside its label.
+QString RowValue(QDialog& dialog, const QString& label) {
+  for (auto* l : dialog.findChildren<QLabel*>())
+    if (l->text() == label && l->buddy())
+      if (auto* value = qobject_cast<QLabel*>(l->buddy())) return value->text();
+  return {};
+}
+
 TEST_F(TEbookWindowsTest, AnImportThroughTheWindowStopsBetweenGamesAndShowsItsSummary) {
+  const int total = 20000;
   std::string games;
-  for (int i = 0; i < 3000; ++i)
-    games += "[Event \"G" + std::to_string(i) + "\"]\n\n1. e4 e5 2. Nf3 Nc6 " +
-             std::to_string(3 + i % 50) + ". a3 *\n\n";
+  for (int i = 0; i < total; ++i)
+    games += "[Event \"G" + std::to_string(i) + "\"]\n\n1. e4 e5 2. Nf3 Nc6 3. a3 *\n\n";
   // A puzzle first: the naming window is asked from the worker thread.
   WriteFile(Data() + "games.pgn",
             "[White \"Tal\"]\n[FEN \"8/8/8/8/8/8/8/K1k5 w - -\"]\n\n1. Kb1 *\n\n" + games);
@@ -459,44 +465,50 @@ TEST_F(TEbookWindowsTest, AnImportThroughTheWindowStopsBetweenGamesAndShowsItsSu
   form.Command("New Ebook...")->trigger();
   TEbookWindow* window = Shown().at(0);
   dialogs.Answer(Data() + "games.pgn");
-  bool named = false, stopped = false, summarised = false;
-  WhenDialogShows([&](QDialog& options) {  // "Import PGN"
-    EXPECT_EQ(options.windowTitle(), "Import PGN");
-    WhenDialogShows([&](QDialog& naming) {
-      EXPECT_EQ(naming.windowTitle(), "Name Imported Positions");
+  bool named = false, stopped = false;
+  int imported = -1;
+  QString message;
+  // Whenever the import ends, its summary closes the command.
+  WhenDialogShows("PGN Import Summary", [&](QDialog& summary) {
+    Picture(summary, "import-summary");
+    for (auto* l : summary.findChildren<QLabel*>())
+      if (l->text().startsWith("The import")) message = l->text();
+    imported = RowValue(summary, "Games Imported:").toInt();
+    summary.accept();
+  });
+  WhenDialogShows("Import PGN", [&](QDialog& options) {
+    Picture(options, "import-options");
+    WhenDialogShows("Name Imported Positions", [&](QDialog& naming) {
       named = true;
-      WhenDialogShows([&](QDialog& progress) {
-        EXPECT_EQ(progress.windowTitle(), "Importing PGN");
+      Picture(naming, "import-naming");
+      // Stop once the progress window is back on top and has counted games.
+      WhenDialogShows("Importing PGN", [&](QDialog& progress) {
         auto* timer = new QTimer(&progress);
         QObject::connect(timer, &QTimer::timeout, [&, timer] {
-          if (window->Store().GetFileName().empty()) return;
           auto* stop = progress.findChild<QPushButton*>();
-          if (!stop->isEnabled()) return;
+          if (RowValue(progress, "Games imported:").remove(',').toInt() < 1) return;
           Picture(progress, "import-progress");
           stop->click();
           stopped = true;
           timer->stop();
-          WhenDialogShows([&](QDialog& summary) {
-            EXPECT_EQ(summary.windowTitle(), "PGN Import Summary");
-            summarised = true;
-            Picture(summary, "import-summary");
-            summary.accept();
-          });
         });
-        timer->start(300);
+        timer->start(50);
       });
       naming.accept();
     });
     options.accept();
   });
   window->Command("Import Games...")->trigger();
-  EXPECT_TRUE(named && stopped && summarised);
+  EXPECT_TRUE(named);
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(message, "The import was interrupted.");
+  // Stopped between games, well before the end.
+  EXPECT_GT(imported, 0);
+  EXPECT_LT(imported, total);
   EXPECT_TRUE(fs::exists(Data() + "games.pgn"));
-  const std::int64_t positions = window->Store().NumberOfPositions();
-  EXPECT_GT(positions, 4);
-  // Stopped well before the end, and the window shows what was imported.
-  EXPECT_LT(positions, 3000);
-  EXPECT_EQ(window->Controller().Rows().size(), 1u);  // 1. e4
+  // The window shows what was imported: 1. e4 from the starting position.
+  EXPECT_EQ(window->Controller().Rows().size(), 1u);
+  EXPECT_GE(window->Store().NumberOfPositions(), 7);
   form.close();
 }
 
@@ -507,7 +519,7 @@ TEST_F(TEbookWindowsTest, PreferencesCancelRestoresTheBoardsAndOkAppliesEverywhe
   form.Command("New Ebook...")->trigger();
   const TProgramPreferencesRecord before = *preferences;
   const TDiagram2DPreferences library = form.PieceLibrary().GetPreferences();
-  WhenDialogShows([&](QDialog& d) {
+  WhenDialogShows("Preferences", [&](QDialog& d) {
     auto& dialog = static_cast<TPreferencesDialog&>(d);
     Picture(dialog, "preferences-general");
     dialog.Tabs()->setCurrentIndex(4);
@@ -525,7 +537,7 @@ TEST_F(TEbookWindowsTest, PreferencesCancelRestoresTheBoardsAndOkAppliesEverywhe
   EXPECT_EQ(form.PieceLibrary().GetPreferences(), library);
   EXPECT_EQ(*preferences, before);
 
-  WhenDialogShows([&](QDialog& d) {
+  WhenDialogShows("Preferences", [&](QDialog& d) {
     auto& dialog = static_cast<TPreferencesDialog&>(d);
     dialog.SpeedSlider()->setValue(11);
     dialog.CommentSizeBox()->setValue(70);
