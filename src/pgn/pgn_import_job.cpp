@@ -83,16 +83,17 @@ TImportSummaryTexts ImportSummaryTexts(const TPGNImportSummary& s) {
   const struct {
     std::int64_t count;
     const char* what;
-  } skipped[] = {{s.SkippedMoveTokens, "move texts that were no legal move"},
+  } skipped[] = {{s.SkippedMoveTokens, "moves that were not legal"},
                  {s.GamesWithBadFEN, "games whose FEN gave no position"},
-                 {s.CandidatesRefused, "moves of positions that had 30 candidates"},
+                 {s.CandidatesRefused, "moves beyond a position's 30 candidates"},
                  {s.UnterminatedComments, "comments without an end"},
                  {s.UnbalancedVariations, "unbalanced variations"},
                  {s.CommentErrors, "comments that could not be stored"}};
+  // "what: count", which reads right for one as for many.
   for (const auto& k : skipped) {
     if (k.count == 0) continue;
     if (!t.Skipped.empty()) t.Skipped += "; ";
-    t.Skipped += ThousandsSeparated(k.count) + " " + k.what;
+    t.Skipped += std::string(k.what) + ": " + ThousandsSeparated(k.count);
   }
   t.TimeElapsed = FormatElapsed(s.ElapsedMs);
   return t;

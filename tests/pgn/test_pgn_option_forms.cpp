@@ -275,11 +275,12 @@ TEST(PGNImportJob, ProgressAndSummaryTexts) {
   EXPECT_EQ(u.TimeElapsed, "1:15");
   EXPECT_EQ(u.Skipped, "");
   s.SkippedMoveTokens = 2;
+  s.CommentErrors = 1;
   s.FinishedProperly = false;
   s.Error = "disk full";
   u = ImportSummaryTexts(s);
   EXPECT_EQ(u.Message, "The import was interrupted.\rdisk full");
-  EXPECT_EQ(u.Skipped, "2 move texts that were no legal move");
+  EXPECT_EQ(u.Skipped, "moves that were not legal: 2; comments that could not be stored: 1");
 }
 
 }  // namespace

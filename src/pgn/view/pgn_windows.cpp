@@ -344,12 +344,12 @@ TImportProgressDialog::TImportProgressDialog(TPGNImportJob& job, QWidget* parent
   auto* figures = new QFormLayout;
   fGames = new QLabel(this);
   fMoves = new QLabel(this);
-  figures->addRow("Games imported:", fGames);
-  figures->addRow("New moves:", fMoves);
-  layout->addLayout(figures);
   fPlayers = new QLabel(this);
   fPlayers->setTextFormat(Qt::PlainText);
-  layout->addWidget(fPlayers);
+  figures->addRow("Games imported:", fGames);
+  figures->addRow("New moves:", fMoves);
+  figures->addRow("Reading:", fPlayers);
+  layout->addLayout(figures);
   fBar = new QProgressBar(this);
   fBar->setRange(0, 100);
   layout->addWidget(fBar);
@@ -371,7 +371,7 @@ void TImportProgressDialog::Refresh() {
   fGames->setText(Q(t.Games));
   fMoves->setText(Q(t.NewMoves));
   const QString players = Q(t.Players);
-  fPlayers->setText(fPlayers->fontMetrics().elidedText(players, Qt::ElideRight, 440));
+  fPlayers->setText(fPlayers->fontMetrics().elidedText(players, Qt::ElideRight, 360));
   fBar->setValue(t.Percent);
   fTimeLeft->setText(fJob.Stopping() ? QString("Stopping after this game...") : Q(t.TimeLeft));
   if (fJob.Finished() && isVisible()) accept();

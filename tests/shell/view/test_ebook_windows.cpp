@@ -6,9 +6,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QMenuBar>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -22,10 +23,10 @@
 #include "core/parser.h"
 #include "ebook_window/ebook_commands.h"
 #include "ebook_window/view/ebook_window.h"
-#include "legacy/view/legacy_windows.h"
 #include "games/tree_writer.h"
 #include "games/view/gap_report_window.h"
 #include "games/view/move_order_dialog.h"
+#include "legacy/view/legacy_windows.h"
 #include "shell/view/ebook_windows.h"
 #include "shell/view/main_form.h"
 #include "shell/view/qt_services.h"
@@ -409,10 +410,29 @@ void WhenDialogShows(const QString& caption, std::function<void(QDialog&)> scrip
   timer->start(20);
 }
 
-// Where pictures of the windows go (the developer's screenshot check).
+// Pictures of the windows for the developer to look at: the whole screen
+// when there is one (a window too large for it shows cut off there), else
+// the window alone.
 void Picture(QWidget& widget, const std::string& name) {
-  if (const char* folder = std::getenv("TAV_SCREENSHOT_DIR"))
-    widget.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+  const char* folder = std::getenv("TAV_SCREENSHOT_DIR");
+  if (!folder) return;
+  QApplication::processEvents();
+  QScreen* screen = widget.screen();
+  const QPixmap picture =
+      QGuiApplication::platformName() == "offscreen" ? widget.grab() : screen->grabWindow(0);
+  const QSize size = screen->size();
+  picture.save(QString("%1/%2-%3x%4.png")
+                   .arg(folder, QString::fromStdString(name))
+                   .arg(size.width())
+                   .arg(size.height()));
+}
+
+// The value a form row of a dialog shows beside its label.
+QString RowValue(QDialog& dialog, const QString& label) {
+  for (auto* l : dialog.findChildren<QLabel*>())
+    if (l->text() == label && l->buddy())
+      if (auto* value = qobject_cast<QLabel*>(l->buddy())) return value->text();
+  return {};
 }
 
 TEST_F(TEbookWindowsTest, ARenamedEbookShowsItsNewNameAndReopensFromTheSessionReadOnly) {
@@ -424,6 +444,7 @@ TEST_F(TEbookWindowsTest, ARenamedEbookShowsItsNewNameAndReopensFromTheSessionRe
   TEbookWindow* window = Shown()[0];
   WhenDialogShows("Rename Ebook", [](QDialog& d) {
     d.findChild<QLineEdit*>()->setText("Najdorf  ");
+    Picture(d, "rename-ebook");
     d.accept();
   });
   window->Command("Rename Ebook...")->trigger();
@@ -432,6 +453,16 @@ TEST_F(TEbookWindowsTest, ARenamedEbookShowsItsNewNameAndReopensFromTheSessionRe
   EXPECT_TRUE(fs::exists(Data() + "Ebooks/Najdorf.4MD"));
   prompts.Expect("message", ebook_text::kNowReadOnly);
   window->Command("Read Only")->trigger();
+  QString readOnly, file;
+  WhenDialogShows("About This Book", [&](QDialog& d) {
+    Picture(d, "about-ebook");
+    readOnly = RowValue(d, "Read Only:");
+    file = RowValue(d, "Book Name:");
+    d.accept();
+  });
+  window->Command("About This Ebook...")->trigger();
+  EXPECT_EQ(readOnly, "YES");
+  EXPECT_EQ(file.toStdString(), Data() + "Ebooks/Najdorf.4MD");
   first.close();
 
   // The next session opens the renamed file, still read-only.
@@ -443,14 +474,6 @@ TEST_F(TEbookWindowsTest, ARenamedEbookShowsItsNewNameAndReopensFromTheSessionRe
   second.close();
 }
 
-// The value a form row of a dialog shows beside its label.
-QString RowValue(QDialog& dialog, const QString& label) {
-  for (auto* l : dialog.findChildren<QLabel*>())
-    if (l->text() == label && l->buddy())
-      if (auto* value = qobject_cast<QLabel*>(l->buddy())) return value->text();
-  return {};
-}
-
 TEST_F(TEbookWindowsTest, AnImportThroughTheWindowStopsBetweenGamesAndShowsItsSummary) {
   const int total = 20000;
   std::string games;
@@ -458,7 +481,7 @@ TEST_F(TEbookWindowsTest, AnImportThroughTheWindowStopsBetweenGamesAndShowsItsSu
     games += "[Event \"G" + std::to_string(i) + "\"]\n\n1. e4 e5 2. Nf3 Nc6 3. a3 *\n\n";
   // A puzzle first: the naming window is asked from the worker thread.
   WriteFile(Data() + "games.pgn",
-            "[White \"Tal\"]\n[FEN \"8/8/8/8/8/8/8/K1k5 w - -\"]\n\n1. Kb1 *\n\n" + games);
+            "[White \"Tal\"]\n[FEN \"k7/8/8/8/8/8/8/K7 w - -\"]\n\n1. Kb1 *\n\n" + games);
   TTAVMainForm& form = Start();
   form.RunStartupTasks();
   dialogs.Answer(Data() + "Ebooks/Games");
@@ -474,6 +497,7 @@ TEST_F(TEbookWindowsTest, AnImportThroughTheWindowStopsBetweenGamesAndShowsItsSu
     for (auto* l : summary.findChildren<QLabel*>())
       if (l->text().startsWith("The import")) message = l->text();
     imported = RowValue(summary, "Games Imported:").toInt();
+    EXPECT_EQ(RowValue(summary, "Left Out:"), "");
     summary.accept();
   });
   WhenDialogShows("Import PGN", [&](QDialog& options) {
@@ -521,9 +545,13 @@ TEST_F(TEbookWindowsTest, PreferencesCancelRestoresTheBoardsAndOkAppliesEverywhe
   const TDiagram2DPreferences library = form.PieceLibrary().GetPreferences();
   WhenDialogShows("Preferences", [&](QDialog& d) {
     auto& dialog = static_cast<TPreferencesDialog&>(d);
-    Picture(dialog, "preferences-general");
-    dialog.Tabs()->setCurrentIndex(4);
-    Picture(dialog, "preferences-diagram");
+    // The dialog fits a small screen of 800 x 600 with room for a title bar.
+    EXPECT_LE(dialog.sizeHint().width(), 800);
+    EXPECT_LE(dialog.sizeHint().height(), 570);
+    for (int tab = 0; tab < dialog.Tabs()->count(); ++tab) {
+      dialog.Tabs()->setCurrentIndex(tab);
+      Picture(dialog, "preferences-" + dialog.Tabs()->tabText(tab).toLower().toStdString());
+    }
     // Several piece sets and presets, live on the shared library.
     dialog.PieceSetBox()->setCurrentIndex(4);
     for (auto* b : dialog.findChildren<QPushButton*>())
