@@ -19,7 +19,9 @@
 #include <QVBoxLayout>
 
 #include "board/view/chess_diagram.h"
+#include "core/codes.h"
 #include "core/errors.h"
+#include "ebook_window/view/rate_glyphs.h"
 
 namespace tav {
 
@@ -168,9 +170,27 @@ QWidget* TPreferencesDialog::EnginesTab() {
   fWins = Spin(tab, 0, 32767);
   fClearAd = Spin(tab, 0, 32767);
   fSlightAd = Spin(tab, 0, 32767);
-  scores->addRow("Score for +- (wins)", fWins);
-  scores->addRow("Score for ± (clear advantage)", fClearAd);
-  scores->addRow("Score for ⩲ (slight advantage)", fSlightAd);
+  // Each threshold beside its rate glyph, drawn by our painter (fonts
+  // often lack the slight-advantage sign).
+  const struct {
+    InformantRateType rate;
+    const char* text;
+    QSpinBox* box;
+  } thresholds[] = {{kWhiteWins, "Score for a win", fWins},
+                    {kWhiteBetter, "Score for a clear advantage", fClearAd},
+                    {kWhiteAd, "Score for a slight advantage", fSlightAd}};
+  for (const auto& t : thresholds) {
+    auto* label = new QWidget(tab);
+    auto* row = new QHBoxLayout(label);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* glyph = new QLabel(label);
+    glyph->setPixmap(InformantRateIcon(t.rate, 20).pixmap(20, 20));
+    row->addWidget(glyph);
+    auto* text = new QLabel(t.text, label);
+    text->setBuddy(t.box);
+    row->addWidget(text);
+    scores->addRow(label, t.box);
+  }
   layout->addLayout(scores);
   fNodeCount = new QCheckBox("Append Node Count When Pasting Engine Analysis", tab);
   fLogEngine = new QCheckBox("Log Engine Activity", tab);
