@@ -177,7 +177,7 @@ TEST_F(TWindowTest, CommandsOfPartsNotBuiltYetAreVisibleAndDisabled) {
   const Case cases[] = {
       {"New Ebook...", true, "Ctrl+N"},
       {"Open Ebook...", true, "Ctrl+O"},
-      {"Preferences...", false, ""},
+      {"Preferences...", true, ""},
       {"Reset Preferences to Defaults...", true, ""},
       {"ICC setup...", true, "Ctrl+Q"},
       {"Lichess setup...", true, ""},
