@@ -205,17 +205,6 @@ class TestEngineHost : public TEngineHost {
   TChessEngineController engine;
 };
 
-// Prompts that accept anything (for set-up steps outside the test's focus).
-class QuietPrompts : public Prompts {
- public:
-  void Message(const std::string&) override {}
-  void Information(const std::string&) override {}
-  void Error(const std::string&) override {}
-  Answer Question(const std::string&, bool) override { return Answer::kYes; }
-  Answer Confirm(const std::string&) override { return Answer::kOk; }
-  void Beep() override {}
-};
-
 // Every row of the position and name tables, each value as an SQL literal
 // (so 35 and '35' differ, and NULL shows), read past the store.
 std::vector<std::string> Dump(const std::string& file);
