@@ -41,6 +41,17 @@ std::array<std::string, 20> CommandList(const std::string& text) {
   return list;
 }
 
+// A board preset: plain colours (no textures) and a piece set.
+void ApplyBoardPreset(TDiagram2DPreferences& d, std::uint32_t light, std::uint32_t dark,
+                      std::uint32_t frame, T2DChessGraphicsKind pieces) {
+  d.LightSquareColor = light;
+  d.DarkSquareColor = dark;
+  d.FrameColor = frame;
+  d.UseSquareBitmaps = false;
+  d.UseFrameBitmaps = false;
+  d.ChessPieceKind = pieces;
+}
+
 }  // namespace
 
 TPreferencesForm TPreferencesForm::Load(const TProgramPreferencesRecord& p,
@@ -162,21 +173,11 @@ void TPreferencesForm::SetPieceSetItem(int item) {
 }
 
 void TPreferencesForm::BlueGenius() {
-  Diagram.LightSquareColor = 0xFFBFFFFC;
-  Diagram.DarkSquareColor = 0xFF2160C4;
-  Diagram.FrameColor = 0xFF18097E;
-  Diagram.UseSquareBitmaps = false;
-  Diagram.UseFrameBitmaps = false;
-  Diagram.ChessPieceKind = kChessGraphicsZurichBig;
+  ApplyBoardPreset(Diagram, 0xFFBFFFFC, 0xFF2160C4, 0xFF18097E, kChessGraphicsZurichBig);
 }
 
 void TPreferencesForm::BrownPersonal() {
-  Diagram.LightSquareColor = 0xFFE6CFA5;
-  Diagram.DarkSquareColor = 0xFFA57D5A;
-  Diagram.FrameColor = 0xFF7D4100;
-  Diagram.UseSquareBitmaps = false;
-  Diagram.UseFrameBitmaps = false;
-  Diagram.ChessPieceKind = kChessGraphicsMeridaBig;
+  ApplyBoardPreset(Diagram, 0xFFE6CFA5, 0xFFA57D5A, 0xFF7D4100, kChessGraphicsMeridaBig);
 }
 
 void TPreferencesForm::SetSquareColor(bool light, std::uint32_t argb) {
