@@ -185,6 +185,7 @@ TEST(EbookCommands, AboutShowsCountsWithSeparatorsAndOffersTheReset) {
           if (rows.insert(MakeStringFromChessBoard(NormalizedBoard(info.Board))).second)
             r.c->Store().UpdateEverything(info);
         }
+    ASSERT_TRUE(batch.End());
   }
   // A name and a trained position.
   r.c->Store().UpdateBoardName(InitialBoard(), "Start");
