@@ -1274,29 +1274,6 @@ void TEbookController::ImportFENFromClipboard() {
 
 // ---- bookmark ------------------------------------------------------------------------------
 
-pgn::TPGNImportSummary TEbookController::ImportPGN(const pgn::TPGNImportRequest& request,
-                                                   const pgn::TPGNImportOptions& options,
-                                                   Progress& progress) {
-  pgn::TPGNImportSummary summary;
-  if (BookOpenedReadOnly()) {
-    summary.FileName = request.theFileName;
-    summary.Error = "This book was opened \"read only\" and cannot be updated by importing PGN games.";
-    return summary;
-  }
-  UpdateTheBook();
-  pgn::TPGNImporter importer(*fBook, fPrompts, progress);
-  importer.SetStartingValues(request, options);
-  importer.Execute();
-  summary = importer.Summary();
-  if (request.SaveNoveltyBookmark)
-    ReadBookmark();
-  else
-    GetPositionInformation();
-  RefreshDisplays();
-  RedrawDiagram();
-  return summary;
-}
-
 void TEbookController::ReadBookmark() {
   ChessBoardType start = fStartingChessBoard;
   try {

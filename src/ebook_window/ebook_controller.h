@@ -25,7 +25,6 @@
 #include "ebook_window/edit_history.h"
 #include "ebook_window/line.h"
 #include "store/backsolver.h"
-#include "pgn/pgn_importer.h"
 #include "store/book45.h"
 
 namespace tav {
@@ -141,15 +140,6 @@ class TEbookController {
   void AskToSetupPosition();
   void CopyFENToClipboard();
   void ImportFENFromClipboard();
-
-  // ---- PGN import ----
-  // Imports a PGN file into the ebook on the calling thread, each game
-  // reported through progress. The current position's edits are written
-  // first; afterwards the window shows the line of the novelty bookmark when
-  // the request saves one, else its position read again. An ebook opened
-  // read-only imports nothing (the summary's error says so).
-  pgn::TPGNImportSummary ImportPGN(const pgn::TPGNImportRequest& request,
-                                   const pgn::TPGNImportOptions& options, Progress& progress);
 
   // Writes back, goes to the standard starting position and follows these
   // moves as far as each is a candidate (a jump from a report on the games).

@@ -155,7 +155,10 @@ std::optional<TPGNImportSummary> RunPGNImport(TBook45& book, const TPGNImportReq
     summary = job.Summary();
     options.FENNaming = job.FENNaming();
   }
-  if (request.ShowResultDialog) windows.ShowSummary(summary);
+  if (request.ShowResultDialog)
+    windows.ShowSummary(summary);
+  else if (!summary.Error.empty())
+    prompts.Error(summary.Error);  // an import without its summary still says why it failed
   return summary;
 }
 

@@ -121,10 +121,11 @@ class TPGNImportWindows : public TPGNOptionWindows {
 
 // The import of a window into its ebook: claims the ebook (refusing, with
 // kImportAlreadyRunning, when another import holds it), runs the job with
-// its progress window, shows the summary when the request asks for it, and
-// keeps the naming choices in options. prompts are the store's own (shown
-// on the user-interface thread); while the worker runs, the store speaks
-// through the worker's. Nullopt when it was refused.
+// its progress window, shows the summary when the request asks for it (else
+// only an error, through prompts), and keeps the naming choices in options.
+// prompts are the store's own (shown on the user-interface thread); while
+// the worker runs, the store speaks through the worker's. Nullopt when it
+// was refused.
 std::optional<TPGNImportSummary> RunPGNImport(TBook45& book, const TPGNImportRequest& request,
                                               TPGNImportOptions& options,
                                               TPGNImportWindows& windows, Prompts& prompts);

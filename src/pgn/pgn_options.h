@@ -48,17 +48,14 @@ struct TPGNImportOptions {
   TFENNamingOptions FENNaming;
 };
 
-// Where the options of an import come from: the program asks the user in
-// the "Import PGN" and "Paste PGN" windows (and keeps the choices), code
+// Where the options of an import of a whole file come from: the program
+// asks the user in the "Import PGN" window (and keeps the choices), code
 // without windows takes the stored options.
 class TImportOptionsSource {
  public:
   virtual ~TImportOptionsSource() = default;
-  // Before a PGN file is imported ("Import PGN"); none on Cancel.
+  // Before a PGN file is imported; none on Cancel.
   virtual std::optional<TPGNImportOptions> ImportOptions(const std::string& pgnFile) = 0;
-  // Before a pasted or downloaded game is imported ("Paste PGN"); none on
-  // Cancel.
-  virtual std::optional<TPGNImportOptions> PasteOptions() = 0;
 };
 
 // One import run: the file and what the caller asks for.

@@ -5,7 +5,9 @@
 #include "core/errors.h"
 #include "core/position_information.h"
 #include "games/index_files.h"
+#include "online/lichess.h"
 #include "shell/ini_file.h"
+#include "shell/pgn_preferences.h"
 #include "store/sqlite.h"
 
 namespace tav {
@@ -371,8 +373,8 @@ void TMainController::ConvertLegacyEbook(const std::string& oldFile) {
 
 void TMainController::AskToConvertLegacyEbooks() {
   if (fShutDown) return;
-  ConvertLegacyEbooks(
-      fDialogs.OpenFiles("Open a group of legacy ebooks", fPreferences.BookFolder, kOldEbookFilter));
+  ConvertLegacyEbooks(fDialogs.OpenFiles("Open a group of legacy ebooks", fPreferences.BookFolder,
+                                         kOldEbookFilter));
 }
 
 void TMainController::ConvertLegacyEbooks(const std::vector<std::string>& oldFiles) {
@@ -639,8 +641,20 @@ void TStoreOnlyEbook::Close() {
   delete this;
 }
 
-pgn::TPGNImportSummary TStoreOnlyEbook::ImportPGN(const pgn::TPGNImportRequest& request,
-                                                         const pgn::TPGNImportOptions& options) {
+bool TStoreOnlyEbook::ImportPGNGameFrom(const std::string& pgnFile) {
+  pgn::TPGNImportOptions options = ImportOptionsFrom(fHost.Preferences());
+  return ImportPGNThreaded(online::OneGameImportRequest(pgnFile, options.NoveltyHighlightColors),
+                           options)
+      .has_value();
+}
+
+std::optional<pgn::TPGNImportSummary> TStoreOnlyEbook::ImportPGNThreaded(
+    const pgn::TPGNImportRequest& request, pgn::TPGNImportOptions& options) {
+  if (ReadOnly()) {
+    fPrompts.Message(
+        "This book was opened \"read only\" and cannot be updated by importing PGN games.");
+    return std::nullopt;
+  }
   class TNoProgress : public Progress {
    public:
     void Report(std::int64_t, std::int64_t, const std::string&) override {}
@@ -649,6 +663,7 @@ pgn::TPGNImportSummary TStoreOnlyEbook::ImportPGN(const pgn::TPGNImportRequest& 
   pgn::TPGNImporter importer(fBook, fPrompts, progress);
   importer.SetStartingValues(request, options);
   importer.Execute();
+  options.FENNaming = importer.FENNaming();
   if (!importer.Summary().Error.empty()) fPrompts.Error(importer.Summary().Error);
   return importer.Summary();
 }

@@ -13,8 +13,8 @@
 #include "core/interfaces.h"
 #include "engine_client/engine_controller.h"
 #include "games/game_files.h"
-#include "pgn/pgn_importer.h"
 #include "games/tree_book.h"
+#include "pgn/pgn_importer.h"
 #include "shell/folders.h"
 #include "shell/preferences.h"
 #include "store/book45.h"
@@ -44,23 +44,18 @@ class TOpenEbook {
   virtual void Show() = 0;
   // Writes back, closes the file and leaves the list.
   virtual void Close() = 0;
-  // Imports a PGN file into the ebook and returns when the import has ended
-  // (after its summary when the request asks for one). Afterwards the window
-  // shows the line of the novelty bookmark when the request saves one, else
-  // its position read again.
-  virtual pgn::TPGNImportSummary ImportPGN(const pgn::TPGNImportRequest& request,
-                                                   const pgn::TPGNImportOptions& options) = 0;
   // Draws the board again (the piece library changed).
   virtual void RedrawBoard() {}
   // Imports into this ebook as its window does: one game file with the
-  // "Paste PGN" window (the last Lichess game), or a request whose options
-  // were asked already (the watched files). Read-only ebooks and a second
-  // import into the same ebook are refused with a message.
-  virtual bool ImportPGNGameFrom(const std::string& /*pgnFile*/) { return false; }
+  // "Paste PGN" window, the novelty bookmark and no summary (the last Lichess
+  // game; false when nothing was imported), or a request whose options were
+  // asked already (the watched files; the naming choices are kept in
+  // options). Read-only ebooks and a second import into the same ebook are
+  // refused with a message (nullopt). Afterwards the window shows the
+  // bookmark's line when the request saves one.
+  virtual bool ImportPGNGameFrom(const std::string& pgnFile) = 0;
   virtual std::optional<pgn::TPGNImportSummary> ImportPGNThreaded(
-      const pgn::TPGNImportRequest& /*request*/, pgn::TPGNImportOptions& /*options*/) {
-    return std::nullopt;
-  }
+      const pgn::TPGNImportRequest& request, pgn::TPGNImportOptions& options) = 0;
 };
 
 // Makes ebook windows for the main window.
@@ -252,9 +247,11 @@ class TStoreOnlyEbook : public TOpenEbook {
   void ProgramPreferencesChanged() override {}
   void Show() override {}
   void Close() override;
-  // On the calling thread, without a window.
-  pgn::TPGNImportSummary ImportPGN(const pgn::TPGNImportRequest& request,
-                                           const pgn::TPGNImportOptions& options) override;
+  // On the calling thread, without windows: the stored options (one game
+  // file) and no summary; read-only is refused.
+  bool ImportPGNGameFrom(const std::string& pgnFile) override;
+  std::optional<pgn::TPGNImportSummary> ImportPGNThreaded(const pgn::TPGNImportRequest& request,
+                                                          pgn::TPGNImportOptions& options) override;
   // Opens (with createNewBook first creates, writing the starting position).
   bool Open(const std::string& fileName, bool createNewBook);
 

@@ -23,20 +23,6 @@ void StoreLichessSettings(TProgramPreferencesRecord& p, const online::TLichessSe
   p.LichessAddGamesToPGNFile = s.LichessAddGamesToPGNFile;
 }
 
-bool ImportPGNGameFrom(TOpenEbook& ebook, const std::string& pgnFile,
-                       pgn::TImportOptionsSource& options, Prompts& prompts) {
-  if (ebook.ReadOnly()) {
-    prompts.Information(
-        "This ebook was opened \"Read Only\" and cannot be updated by importing PGN.");
-    return false;
-  }
-  const std::optional<pgn::TPGNImportOptions> chosen = options.PasteOptions();
-  if (!chosen) return false;
-  const pgn::TPGNImportSummary summary = ebook.ImportPGN(
-      online::OneGameImportRequest(pgnFile, chosen->NoveltyHighlightColors), *chosen);
-  return summary.FinishedProperly;
-}
-
 TLichessEbookWindows::TOutcome TLichessEbookWindows::ImportGameInto(const std::string& ebook,
                                                                     const std::string& pgnFile) {
   try {
@@ -47,8 +33,7 @@ TLichessEbookWindows::TOutcome TLichessEbookWindows::ImportGameInto(const std::s
   TOpenEbook* window = fMain.FindEbookWindow(ebook);
   if (!window) return TOutcome::kNotFound;
   window->Show();
-  return ImportPGNGameFrom(*window, pgnFile, fOptions, fMain.GetPrompts()) ? TOutcome::kImported
-                                                                            : TOutcome::kNotImported;
+  return window->ImportPGNGameFrom(pgnFile) ? TOutcome::kImported : TOutcome::kNotImported;
 }
 
 bool TWatchCheckWindows::OpenEbook(const std::string& ebook, bool create) {
@@ -68,7 +53,13 @@ pgn::TPGNImportSummary TWatchCheckWindows::Import(const std::string& ebook,
                                                   const pgn::TPGNImportOptions& options) {
   TOpenEbook* window = fMain.FindEbookWindow(ebook);
   TAV_ASSERT(window, "The ebook of a watched file is not open: " + ebook, "MainWindow");
-  return window->ImportPGN(request, options);
+  pgn::TPGNImportOptions used = options;  // the window keeps the naming choices
+  if (std::optional<pgn::TPGNImportSummary> summary = window->ImportPGNThreaded(request, used))
+    return *summary;
+  // Refused (the user was told why): nothing was imported, the games stay.
+  pgn::TPGNImportSummary refused;
+  refused.FileName = request.theFileName;
+  return refused;
 }
 
 std::vector<std::string> TMainGameFiles::GameFiles() {

@@ -1,8 +1,8 @@
 #pragma once
 // The main window's side of the online commands, without windows: the open
 // ebook windows that the last Lichess game and the watched PGN files go
-// into, the Games menu's list of files that the ICC wizard adds to, the
-// Lichess preferences, and where the options of an import come from.
+// into, the Games menu's list of files that the ICC wizard adds to, and the
+// Lichess preferences.
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,50 +17,26 @@
 
 namespace tav {
 
-// The options of an import as the preferences keep them, never cancelled:
-// what the program uses where no options window is shown.
-class TStoredImportOptions : public pgn::TImportOptionsSource {
- public:
-  explicit TStoredImportOptions(const TProgramPreferencesRecord& preferences)
-      : fPreferences(preferences) {}
-  std::optional<pgn::TPGNImportOptions> ImportOptions(const std::string&) override {
-    return ImportOptionsFrom(fPreferences);
-  }
-  std::optional<pgn::TPGNImportOptions> PasteOptions() override {
-    return ImportOptionsFrom(fPreferences);
-  }
-
- private:
-  const TProgramPreferencesRecord& fPreferences;
-};
-
 // The five Lichess preferences and the service's address, and back (the
 // address is not changed by the set-up window).
 online::TLichessSettings LichessSettingsFrom(const TProgramPreferencesRecord& p);
 void StoreLichessSettings(TProgramPreferencesRecord& p, const online::TLichessSettings& settings);
 
-// The one-game import of a downloaded game: refused for an ebook opened
-// read-only, then the "Paste PGN" options, then every game imported with the
-// novelty bookmark and no summary. True when the import ran to the end.
-bool ImportPGNGameFrom(TOpenEbook& ebook, const std::string& pgnFile,
-                       pgn::TImportOptionsSource& options, Prompts& prompts);
-
 // The last Lichess game goes into an ebook window: the ebook is opened (an
-// open one brought forward) and the game imported there.
+// open one brought forward) and the game imported there as the window
+// imports one game file.
 class TLichessEbookWindows : public online::TLichessEbooks {
  public:
-  TLichessEbookWindows(TMainController& main, pgn::TImportOptionsSource& options)
-      : fMain(main), fOptions(options) {}
+  explicit TLichessEbookWindows(TMainController& main) : fMain(main) {}
   TOutcome ImportGameInto(const std::string& ebook, const std::string& pgnFile) override;
 
  private:
   TMainController& fMain;
-  pgn::TImportOptionsSource& fOptions;
 };
 
 // The check of the watched files in the program: ebooks in windows of the
-// main controller, the options from the "Import PGN" window, the main
-// window's busy indicator.
+// main controller, imported as their windows import, the options from the
+// "Import PGN" window, the main window's busy indicator.
 class TWatchCheckWindows : public online::TWatchCheckHost {
  public:
   TWatchCheckWindows(TMainController& main, TMainWindowView& view,

@@ -705,20 +705,6 @@ void SavePreferencesToINIFile(const TProgramPreferencesRecord& p, const fs::path
   ini.Save(file);
 }
 
-pgn::TPGNImportOptions ImportOptionsFrom(const TProgramPreferencesRecord& p) {
-  pgn::TPGNImportOptions o;
-  o.ImportNumberOfPlies = p.ImportNumberOfPlies;
-  o.ImportPutGameHeaderInLastPositionComment = p.ImportPutGameHeaderInLastPositionComment;
-  o.ImportSuppressDuplicateCommentLines = p.ImportSuppressDuplicateCommentLines;
-  o.NoveltyHighlightColors = {p.NoveltyHighlightColors.Green, p.NoveltyHighlightColors.Yellow,
-                              p.NoveltyHighlightColors.Red};
-  o.FENNaming.FENImportNamingInstruction = p.FENImportNamingInstruction;
-  o.FENNaming.FENImportStartingSequentialName = p.FENImportStartingSequentialName;
-  o.FENNaming.FENImportStartingSequentialNumber = p.FENImportStartingSequentialNumber;
-  o.FENNaming.FENImportDoNotOverwriteExistingNames = p.FENImportDoNotOverwriteExistingNames;
-  return o;
-}
-
 std::vector<std::string> ResetOutOfRangePreferences(TProgramPreferencesRecord& p,
                                                     const TProgramFolders& folders) {
   const TProgramPreferencesRecord d = FactoryPreferences(p.RootDataFolder, folders);

@@ -13,7 +13,6 @@
 
 #include "board/diagram_preferences.h"
 #include "core/interfaces.h"
-#include "pgn/pgn_options.h"
 #include "shell/folders.h"
 
 namespace tav {
@@ -457,9 +456,6 @@ void LoadPreferencesFromINIFile(TProgramPreferencesRecord& p, const std::filesys
 // unknown keys already in the file are kept. Throws EFileProblem.
 void SavePreferencesToINIFile(const TProgramPreferencesRecord& p,
                               const std::filesystem::path& file);
-
-// The options of a PGN import as the record keeps them.
-pgn::TPGNImportOptions ImportOptionsFrom(const TProgramPreferencesRecord& p);
 
 // Values that would crash or divide by zero (a size, a texture number, a
 // count, a threshold, an enumeration outside its range, an empty or

@@ -2,6 +2,7 @@
 // Lichess game and the watched files go into ebooks opened through the main
 // controller, with real ebook files in a private home.
 #include "shell/online_hosts.h"
+#include "shell/pgn_preferences.h"
 #include "shell_support.h"
 
 namespace tav::test {
@@ -13,18 +14,17 @@ const char* const kGame =
     "[Event \"Rated blitz game\"]\n[White \"Hero\"]\n[Black \"Villain\"]\n[Result \"1-0\"]\n\n"
     "1. e4 e5 2. Nf3 Nc6 3. Bb5 1-0\n";
 
-// Options that the user cancels.
-class TCancelledOptions : public pgn::TImportOptionsSource {
+// The options of an import as the preferences keep them, never cancelled.
+class TStoredImportOptions : public pgn::TImportOptionsSource {
  public:
+  explicit TStoredImportOptions(const TProgramPreferencesRecord& preferences)
+      : fPreferences(preferences) {}
   std::optional<pgn::TPGNImportOptions> ImportOptions(const std::string&) override {
-    ++asked;
-    return std::nullopt;
+    return ImportOptionsFrom(fPreferences);
   }
-  std::optional<pgn::TPGNImportOptions> PasteOptions() override {
-    ++asked;
-    return std::nullopt;
-  }
-  int asked = 0;
+
+ private:
+  const TProgramPreferencesRecord& fPreferences;
 };
 
 class TOnlineHostsTest : public ::testing::Test {
@@ -76,9 +76,12 @@ TEST_F(TOnlineHostsTest, TheLastLichessGameGoesIntoItsEbookWithTheNoveltyBookmar
   ASSERT_NE(window, nullptr);
   pgn::TPGNImportRequest known;
   known.theFileName = Data() + "known.pgn";
-  EXPECT_EQ(window->ImportPGN(known, ImportOptionsFrom(preferences)).GamesImported, 1);
+  pgn::TPGNImportOptions options = ImportOptionsFrom(preferences);
+  const std::optional<pgn::TPGNImportSummary> summary = window->ImportPGNThreaded(known, options);
+  ASSERT_TRUE(summary.has_value());
+  EXPECT_EQ(summary->GamesImported, 1);
 
-  TLichessEbookWindows ebooks(controller, stored);
+  TLichessEbookWindows ebooks(controller);
   EXPECT_EQ(ebooks.ImportGameInto(white, Data() + "game.pgn"),
             online::TLichessEbooks::TOutcome::kImported);
   // The open ebook took the game in its window, and its bookmark leads to
@@ -92,9 +95,9 @@ TEST_F(TOnlineHostsTest, TheLastLichessGameGoesIntoItsEbookWithTheNoveltyBookmar
   EXPECT_EQ(third.ToSquare, 25);   // f3
 }
 
-TEST_F(TOnlineHostsTest, NothingIsImportedIntoAReadOnlyOrMissingEbookOrAfterCancel) {
+TEST_F(TOnlineHostsTest, NothingIsImportedIntoAReadOnlyOrMissingEbook) {
   const std::string white = NewEbook("White.4MD");
-  TLichessEbookWindows ebooks(controller, stored);
+  TLichessEbookWindows ebooks(controller);
   prompts.Expect("message", "This file does not exist.");
   EXPECT_EQ(ebooks.ImportGameInto(Data() + "Ebooks/Gone.4MD", Data() + "game.pgn"),
             online::TLichessEbooks::TOutcome::kNotOpened);
@@ -102,15 +105,12 @@ TEST_F(TOnlineHostsTest, NothingIsImportedIntoAReadOnlyOrMissingEbookOrAfterCanc
   TOpenEbook* window = controller.OpenEbook(white);
   ASSERT_NE(window, nullptr);
   const std::int64_t positions = window->Store().NumberOfPositions();
-  TCancelledOptions cancelled;
-  EXPECT_FALSE(ImportPGNGameFrom(*window, Data() + "game.pgn", cancelled, prompts));
-  EXPECT_EQ(cancelled.asked, 1);
-  // Read-only refuses before the options are asked.
   window->SetReadOnly(true);
-  prompts.Expect("information",
-                 "This ebook was opened \"Read Only\" and cannot be updated by importing PGN.");
-  EXPECT_FALSE(ImportPGNGameFrom(*window, Data() + "game.pgn", cancelled, prompts));
-  EXPECT_EQ(cancelled.asked, 1);
+  prompts.Expect(
+      "message",
+      "This book was opened \"read only\" and cannot be updated by importing PGN games.");
+  EXPECT_EQ(ebooks.ImportGameInto(white, Data() + "game.pgn"),
+            online::TLichessEbooks::TOutcome::kNotImported);
   EXPECT_EQ(window->Store().NumberOfPositions(), positions);
   EXPECT_TRUE(prompts.Done());
 }

@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QScreen>
 #include <QSlider>
 #include <QSplitter>
@@ -29,7 +28,6 @@
 
 #include "board/view/promotion_dialog.h"
 #include "core/errors.h"
-#include "core/utils.h"
 #include "ebook_window/figurines.h"
 #include "ebook_window/view/ebook_dialogs.h"
 #include "ebook_window/view/rate_glyphs.h"
@@ -90,38 +88,6 @@ QWidget* WithHeading(const QString& heading, QWidget* pane, QWidget* parent) {
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
-
-// The import's progress: the file, the games so far and a bar by bytes read;
-// "Stop" ends the import between games. Pending window events run at each
-// game, so the window stays drawn and the button is seen.
-class TImportProgressWindow : public Progress {
- public:
-  TImportProgressWindow(const std::string& fileName, QWidget* parent)
-      : fFileName(std::filesystem::path(fileName).filename().string()),
-        fDialog(Q("Importing From: " + fFileName), "Stop", 0, 100, parent) {
-    fDialog.setWindowTitle("Import PGN");
-    fDialog.setWindowModality(Qt::ApplicationModal);
-    fDialog.setMinimumDuration(0);
-    fDialog.setAutoClose(false);
-    fDialog.setAutoReset(false);
-    fDialog.setMinimumWidth(420);
-    fDialog.setValue(0);
-  }
-  void Report(std::int64_t done, std::int64_t total, const std::string&) override {
-    ++fGames;
-    fDialog.setLabelText(Q("Importing From: " + fFileName + "\nGames Read: " +
-                           ThousandsSeparated(fGames)));
-    fDialog.setValue(total > 0 ? static_cast<int>(std::min<std::int64_t>(done * 100 / total, 100))
-                               : 0);
-    QApplication::processEvents();
-  }
-  bool StopRequested() override { return fDialog.wasCanceled(); }
-
- private:
-  std::string fFileName;
-  QProgressDialog fDialog;
-  std::int64_t fGames = 0;
-};
 
 // Diagram warnings (such as a draw called again while drawing) go to the
 // log: they come from timers and must never open a message box there.
@@ -318,29 +284,6 @@ void TEbookWindow::UpdateUndoCommands() {
   };
   fUndo->setStatusTip(tip("Undo", history.UndoLabel()));
   fRedo->setStatusTip(tip("Redo", history.RedoLabel()));
-}
-
-pgn::TPGNImportSummary TEbookWindow::ImportPGN(const pgn::TPGNImportRequest& request,
-                                               const pgn::TPGNImportOptions& options) {
-  // Nothing else reads the store while the import writes it.
-  fCandidateClickTimer.stop();
-  fDelayedRefreshTimer.stop();
-  pgn::TPGNImportSummary summary;
-  {
-    TImportProgressWindow progress(request.theFileName, this);
-    Run([&] { summary = fController->ImportPGN(request, options, progress); });
-  }
-  if (!summary.Error.empty()) {
-    fPrompts.Error(summary.Error);
-  } else if (request.ShowResultDialog) {
-    fPrompts.Information(
-        (summary.FinishedProperly ? std::string() : "The import was interrupted.\r") +
-        "Importing From: " + summary.FileName + "\rLines Read: " +
-        ThousandsSeparated(summary.LinesRead) + "\rGames Imported: " +
-        std::to_string(summary.GamesImported) +
-        "\rTime Elapsed: " + pgn::FormatElapsed(summary.ElapsedMs));
-  }
-  return summary;
 }
 
 void TEbookWindow::RunEbookCommand(const std::function<void()>& action) {

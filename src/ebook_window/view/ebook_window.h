@@ -84,12 +84,6 @@ class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePane
   // Shows the window and brings it to the front.
   void ShowWindow();
   TEbookController& Controller() { return *fController; }
-  // Imports a PGN file into the ebook in a modal progress window with
-  // "Stop", and waits for the end; the summary is shown when the request asks
-  // for it, an error always. Afterwards the window shows the novelty
-  // bookmark's line when the request saves one, else its position read again.
-  pgn::TPGNImportSummary ImportPGN(const pgn::TPGNImportRequest& request,
-                                           const pgn::TPGNImportOptions& options);
   // The ebook-level commands; the imports other parts of the program start
   // (the last Lichess game, the watched files) go through them too.
   TEbookCommands& Commands() { return *fEbookCommands; }

@@ -118,10 +118,6 @@ class TEbookWindowLink : public TOpenEbook, public TEbookWindowHost {
   void ShowCloudStorage(const std::string& ebookFileName) override {
     fForm.Online().ShowCloudStorage(ebookFileName);
   }
-  pgn::TPGNImportSummary ImportPGN(const pgn::TPGNImportRequest& request,
-                                   const pgn::TPGNImportOptions& options) override {
-    return fWindow->ImportPGN(request, options);
-  }
   bool Debugging() override { return fMain.Debugging(); }
 
   // TEbookCommandsHost: the preferences they keep are the program's.

@@ -10,6 +10,8 @@
 #include "online/view/icc_windows.h"
 #include "online/view/lichess_windows.h"
 #include "online/view/watch_windows.h"
+#include "pgn/view/pgn_windows.h"
+#include "shell/pgn_preferences.h"
 #include "shell/program_info.h"
 
 namespace tav {
@@ -51,7 +53,7 @@ TOnlineCommands::TOnlineCommands(QWidget& window, TMainController& main, TMainWi
       fUrls(urls),
       fHttp(online::UserAgent("tavolin")),
       fClock(std::make_unique<TDrawingClock>()),
-      fLichessEbooks(main, *this),
+      fLichessEbooks(main),
       fIccLogFolder(online::DefaultIccLogFolder(folders.DocumentsFolder)) {
   fLoader = std::make_unique<online::TLichessLoader>(
       fHttp, prompts, *fClock, static_cast<online::TLichessLoadingView&>(*this), fLichessEbooks);
@@ -108,12 +110,12 @@ QWidget* TOnlineCommands::DialogOwner() const {
 
 // ---- options of an import ---------------------------------------------------------
 
-std::optional<pgn::TPGNImportOptions> TOnlineCommands::ImportOptions(const std::string&) {
-  return ImportOptionsFrom(fPreferences);
-}
-
-std::optional<pgn::TPGNImportOptions> TOnlineCommands::PasteOptions() {
-  return ImportOptionsFrom(fPreferences);
+std::optional<pgn::TPGNImportOptions> TOnlineCommands::ImportOptions(const std::string& pgnFile) {
+  pgn::TPGNImportOptions options = ImportOptionsFrom(fPreferences);
+  pgn::TQtPGNWindows windows(DialogOwner(), fPrompts);
+  if (!windows.AskImportOptions(pgnFile, options)) return std::nullopt;
+  StoreImportOptions(fPreferences, options);
+  return options;
 }
 
 // ---- the last Lichess game ------------------------------------------------------
@@ -207,9 +209,8 @@ void TOnlineCommands::CheckWatchedPGNFiles() {
     bool& flag;
     ~TRunning() { flag = false; }
   } running{fChecking};
-  TWatchCheckWindows host(fMain, fView, *this, [] {
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  });
+  TWatchCheckWindows host(fMain, fView, *this,
+                          [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
   online::CheckWatchedPGNFiles(fWatched.Entries(), host, fPrompts);
 }
 

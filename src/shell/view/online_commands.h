@@ -61,10 +61,9 @@ class TOnlineCommands : public QObject,
   void AskIccAtStartup();
   void CheckForUpdate();
 
-  // The options of an import. The option windows are not part of this
-  // build yet: both give the stored options.
+  // The "Import PGN" window before a watched file is imported, starting
+  // from the stored options and keeping the choices; none on Cancel.
   std::optional<pgn::TPGNImportOptions> ImportOptions(const std::string& pgnFile) override;
-  std::optional<pgn::TPGNImportOptions> PasteOptions() override;
 
   // For tests.
   online::TLichessLoader& LichessLoader() { return *fLoader; }

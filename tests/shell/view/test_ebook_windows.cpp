@@ -55,7 +55,7 @@ class TEbookWindowsTest : public ::testing::Test {
     static char name[] = "shell_window_tests";
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance()) {
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      setenv("QT_QPA_PLATFORM", "offscreen", 0);  // a screen when one is asked for
       new QApplication(argc, argv);
     }
     fs::create_directories(home.Root() / "program");

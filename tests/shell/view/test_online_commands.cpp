@@ -5,17 +5,18 @@
 // from an ebook window. Modal windows are answered by a script.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <deque>
 #include <functional>
+#include <map>
 
 #include "../../online/fake_server.h"
 #include "../shell_support.h"
@@ -24,6 +25,7 @@
 #include "online/view/icc_windows.h"
 #include "online/view/lichess_windows.h"
 #include "online/view/watch_windows.h"
+#include "pgn/view/pgn_windows.h"
 #include "shell/ini_file.h"
 #include "shell/view/ebook_windows.h"
 #include "shell/view/main_form.h"
@@ -68,7 +70,7 @@ class TModalScript : public QObject {
   template <class W>
   TModalScript& Then(std::function<void(W&)> step) {
     fSteps.push_back([step](QWidget* w) {
-      auto* window = qobject_cast<W*>(w);
+      auto* window = dynamic_cast<W*>(w);
       if (!window) {
         ADD_FAILURE() << "another window opened: " << w->windowTitle().toStdString();
         w->close();
@@ -84,7 +86,7 @@ class TModalScript : public QObject {
   void Poll() {
     QWidget* modal = QApplication::activeModalWidget();
     // An import's progress window needs no answer.
-    if (!modal || modal == fLast || qobject_cast<QProgressDialog*>(modal)) return;
+    if (!modal || modal == fLast || dynamic_cast<pgn::TImportProgressDialog*>(modal)) return;
     fLast = modal;
     if (fSteps.empty()) {
       ADD_FAILURE() << "unexpected window: " << modal->windowTitle().toStdString();
@@ -204,6 +206,12 @@ TEST_F(TOnlineCommandsTest, TheLastLichessGameComesIntoTheRepertoireOfTheUsersCo
     window.OkButton()->click();
   });
   f.Command("Lichess setup...")->trigger();
+  // The game comes in as the ebook window imports one game file: its
+  // "Paste PGN" window first.
+  script.Then<pgn::TImportOptionsDialog>([](pgn::TImportOptionsDialog& window) {
+    EXPECT_EQ(window.windowTitle(), "Paste PGN");
+    window.accept();
+  });
   EXPECT_EQ(preferences->LichessHandle, "hero");
   EXPECT_EQ(preferences->LichessBlackRepertoire, black);
   EXPECT_TRUE(preferences->LichessAddGamesToPGNFile);
@@ -321,11 +329,27 @@ TEST_F(TOnlineCommandsTest, WatchedFilesAreReadAtTheStartCheckedAndWrittenAtTheE
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->PGNFileListBox()->item(0)->text().toStdString(), log);
 
-  // "Check Files Now...": the ebook opens in a window and gets the game,
-  // which then leaves the watched file; the summary is shown.
-  prompts.Expect("information", "Importing From: " + log +
-                                    "\rLines Read: 10\rGames Imported: 1\rTime Elapsed: 0:00");
+  // "Check Files Now...": the "Import PGN" window, then the ebook opens in a
+  // window and gets the game, which then leaves the watched file; the
+  // summary is shown.
+  TModalScript script;
+  script
+      .Then<pgn::TImportOptionsDialog>([](pgn::TImportOptionsDialog& options) {
+        EXPECT_EQ(options.windowTitle(), "Import PGN");
+        options.accept();
+      })
+      .Then<pgn::TImportSummaryDialog>([&](pgn::TImportSummaryDialog& summary) {
+        std::map<QString, QString> rows;  // label, value
+        auto* form = summary.findChild<QFormLayout*>();
+        for (int r = 0; r < form->rowCount(); ++r)
+          rows[static_cast<QLabel*>(form->itemAt(r, QFormLayout::LabelRole)->widget())->text()] =
+              static_cast<QLabel*>(form->itemAt(r, QFormLayout::FieldRole)->widget())->text();
+        EXPECT_EQ(rows["Importing From:"].toStdString(), log);
+        EXPECT_EQ(rows["Games Imported:"], "1");
+        summary.accept();
+      });
   window->Button("Check Files Now...")->click();
+  EXPECT_TRUE(script.Done());
   EXPECT_TRUE(prompts.Done());
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_EQ(Shown()[0]->GetFileName(), book);
