@@ -321,7 +321,8 @@ TEST(EbookCommands, OneGameImportShowsNoSummaryAndLandsOnTheNovelty) {
   EXPECT_TRUE(r.commands->ImportPGNGameFrom((r.dir / "lichess.pgn").string()));
   EXPECT_TRUE(r.pgn().summaries.empty());
   EXPECT_EQ(r.c->CurrentBoard(), After({"d4"}));  // the first new move, 1.d4
-  EXPECT_EQ(StoredCandidates(r.file, After({"d4", "d5"})), std::vector<std::string>{"c2c4 yellow"});
+  // An ebook without moves marks no novelties.
+  EXPECT_EQ(StoredCandidates(r.file, After({"d4", "d5"})), std::vector<std::string>{"c2c4"});
 }
 
 TEST(EbookCommands, ExportsStoreWhatWasTypedAndWriteTheLineAndTheTree) {
