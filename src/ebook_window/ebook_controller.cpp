@@ -482,6 +482,11 @@ void TEbookController::ReturnTo(const ChessBoardType& board) {
   }
 }
 
+void TEbookController::SetTraining(TTrainingMoveCheck* check) {
+  fTrainingCheck = check;
+  fTraining = check != nullptr;
+}
+
 void TEbookController::MarkChanged() {
   fBookNeedsUpdated = true;
 }
@@ -599,7 +604,12 @@ void TEbookController::HandleDraggedMove(ChessMoveType move) {
     }
     AfterUserMove();
     RedrawDiagram();
+    if (fTraining) fTrainingCheck->AfterDraggedMove();
   };
+  if (fTraining && !fTrainingCheck->CheckDraggedMove(found)) {
+    RedrawDiagram();
+    return;
+  }
   if (found >= 0) {
     move.Diacritic = fPositionInformation.CandidateArray[found].Move.Diacritic;
     AppendDiacritic(notation, move.Diacritic);
@@ -663,6 +673,7 @@ void TEbookController::PlayEnteredMove(const std::string& text) {
     if (MakeMove(notation, move, TShowMove::kAnimated)) AfterUserMove();
   };
   const int found = FindCandidate(move);
+  if (fTraining && !fTrainingCheck->CheckEnteredMove(found)) return;
   if (found >= 0) {
     // Without a typed symbol the line shows the candidate's own.
     if (typedSymbol == kNoDiacritic)

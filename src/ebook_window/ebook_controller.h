@@ -29,6 +29,20 @@
 
 namespace tav {
 
+// Training's say over the moves the user makes while it runs. The ebook
+// controller asks before it plays a move of the user and tells after.
+class TTrainingMoveCheck {
+ public:
+  virtual ~TTrainingMoveCheck() = default;
+  // A move made on the board: its stored candidate place, or -1 for a move
+  // that is not a candidate. False: the move is not played.
+  virtual bool CheckDraggedMove(int storedIndex) = 0;
+  // The move made on the board has been played and the position loaded.
+  virtual void AfterDraggedMove() = 0;
+  // A move typed into the "Move" box or played from the engine panel.
+  virtual bool CheckEnteredMove(int storedIndex) = 0;
+};
+
 class TEbookController {
  public:
   TEbookController(TEbookHost& host, TEbookView& view, TEbookDialogs& dialogs, Prompts& prompts,
@@ -194,6 +208,10 @@ class TEbookController {
   bool RefreshingDisplays() const { return fFlagRefreshingDisplays; }
   bool UpdatingCommentsFromDatabase() const { return fFlagUpdatingCommentsFromDatabase; }
   bool Training() const { return fTraining; }
+  // Training runs while a check is set (null: training stopped). In
+  // training the write-back discards edits and moves the user makes go
+  // through the check.
+  void SetTraining(TTrainingMoveCheck* check);
   bool UserIsMakingAMove() const { return fUserIsMakingAMove; }
   const std::string& LastBoardNameJumpedTo() const { return fLastBoardNameJumpedTo; }
 
@@ -276,6 +294,7 @@ class TEbookController {
   bool fBookNeedsUpdated = false;
   bool fBookIsOpen = false;
   bool fTraining = false;
+  TTrainingMoveCheck* fTrainingCheck = nullptr;
   int fNumberOfCandidateMoveClicks = 0;
   bool fCalled_PlayHighlightedCandidate = false;
   bool fCalled_ForwardToNextBranch = false;
