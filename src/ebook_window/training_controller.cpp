@@ -300,6 +300,8 @@ void TTrainingController::TrainNow() {
 }
 
 void TTrainingController::StartTraining(bool fresh) {
+  // The candidates' counts as they are now.
+  fEbook.GetPositionInformation();
   if (fEbook.Rows().empty()) {
     fPrompts.Message("There are no candidates in this position.");
     return;
