@@ -218,6 +218,12 @@ std::vector<TPreferenceField> PreferenceFields(TProgramPreferencesRecord& p) {
   TAV_P(TrainingSequentialCoverageRewindTo);
   TAV_P(TrainingSequentialCoverageHowManyInARowToComplete);
   TAV_P(TrainingSequentialCoverageFirstTimeCredit);
+  TAV_P(TrainingReviewDueComputerPlays);
+  TAV_P(TrainingReviewDueHumanMustPlayTopCandidate);
+  TAV_P(TrainingReviewDueShowNotInTheBookMessage);
+  TAV_P(TrainingReviewDueShowNoMoreCandidatesMessage);
+  TAV_P(TrainingReviewDueHideInformation);
+  TAV_P(TrainingReviewDueRewindTo);
   TAV_P(TrainingLimitedByMoves);
   TAV_P(TrainingLimitedNumberOfMoves);
   TAV_P(TrainingShowLimitedReachedMessage);
@@ -742,7 +748,9 @@ std::vector<std::string> ResetOutOfRangePreferences(TProgramPreferencesRecord& p
   TAV_RANGE(AfterAnimatingGame, 0, 2);
   TAV_RANGE(SortCandidatesBy, 0, 2);
   TAV_RANGE(StartSolvingFrom, 0, 1);
-  TAV_RANGE(TrainingMode, 0, 2);
+  TAV_RANGE(TrainingMode, 0, 3);
+  TAV_RANGE(TrainingReviewDueComputerPlays, 0, 3);
+  TAV_RANGE(TrainingReviewDueRewindTo, 0, 2);
   TAV_RANGE(TrainingRandomComputerPlays, 0, 3);
   TAV_RANGE(TrainingRandomRewindTo, 0, 2);
   TAV_RANGE(TrainingRandomCoverageComputerPlays, 0, 3);

@@ -205,11 +205,24 @@ TEbookWindow::TEbookWindow(TEbookWindowHost& host, T2DPieceLibraryPNG& library, 
   connect(&fCandidateClickTimer, &QTimer::timeout, this, [this] { CandidateClickTimerFired(); });
   connect(&fDelayedRefreshTimer, &QTimer::timeout, this, [this] { DelayedRefreshTimerFired(); });
   BuildContent();
+  BuildTraining();
   BuildMenus();
   BuildCandidatePopup();
   ApplyFonts();
   fPlacement = new TWindowPlacement(this);
   resize(1111, 682);
+}
+
+void TEbookWindow::BuildTraining() {
+  // The panel takes the place kept for it under the candidate list.
+  fTrainingPanel = new TTrainingPanel(
+      fTrainingControls->parentWidget(), *fController, fPrompts, *fDiagram, {fCandidates},
+      {fComment, fRateBox, fBacksolvedRate, fAssessment}, fHost.TrainingSettings(),
+      [this](const TTrainingSettings& s) { fHost.SaveTrainingSettings(s); });
+  delete fTrainingControls->parentWidget()->layout()->replaceWidget(fTrainingControls,
+                                                                    fTrainingPanel);
+  delete fTrainingControls;
+  fTrainingControls = fTrainingPanel;
 }
 
 TEbookWindow::~TEbookWindow() {
@@ -702,6 +715,22 @@ void TEbookWindow::BuildMenus() {
   AddCommand(commands, "Backsolve Now...", [&c] { c.BacksolveNow(); });
   AddSharedCommand(commands, "Find Move Orders...");
   AddSharedCommand(commands, "Find Gaps...");
+  commands->addSeparator();
+  TTrainingPanel* t = fTrainingPanel;
+  AddCommand(commands, "Training...", [t] { t->Controller().AskToTrain(); });
+  AddCommand(
+      commands, "Train Now", [t] { t->Controller().TrainNow(); },
+      QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
+  QAction* stop = AddCommand(commands, "Stop Training", [t] { t->Controller().StopTraining(); });
+  QAction* complete =
+      AddCommand(commands, "Complete Training", [t] { t->Controller().CompleteTraining(); });
+  AddCommand(commands, "Reset Training...", [t] { t->Controller().AskToResetTraining(); });
+  stop->setEnabled(false);
+  complete->setEnabled(false);
+  connect(fTrainingPanel, &TTrainingPanel::trainingChanged, this, [stop, complete](bool on) {
+    stop->setEnabled(on);
+    complete->setEnabled(on);
+  });
   commands->addSeparator();
   fWhiteAtBottom = AddCommand(commands, "White At Bottom", [this] { ToggleWhiteBlackAtBottom(); });
   fWhiteAtBottom->setCheckable(true);

@@ -17,6 +17,7 @@
 #include "ebook_window/view/candidate_list.h"
 #include "ebook_window/view/engine_panel.h"
 #include "ebook_window/view/rate_glyphs.h"
+#include "ebook_window/view/training_panel.h"
 
 class QAction;
 class QComboBox;
@@ -56,6 +57,9 @@ class TEbookWindowHost : public TEbookHost, public TEngineHost, public TEbookCom
   virtual void ShowCloudStorage(const std::string& /*ebookFileName*/) {}
   // The debugging mode shows the debugging commands.
   virtual bool Debugging() { return false; }
+  // The training settings of the program preferences, and keeping them.
+  virtual TTrainingSettings TrainingSettings() { return {}; }
+  virtual void SaveTrainingSettings(const TTrainingSettings& /*settings*/) {}
 };
 
 class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePanelClient {
@@ -116,6 +120,7 @@ class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePane
   QSplitter* RightSplitter() const { return fRightSplitter; }
   TEnginePanel* EnginePanel() const { return fEnginePanel; }
   QWidget* TrainingControls() const { return fTrainingControls; }
+  TTrainingPanel* Training() const { return fTrainingPanel; }
   // The pop-up menu of a candidate row's edit button.
   QMenu* CandidatePopupMenu() const { return fCandidatePopup; }
 
@@ -165,6 +170,7 @@ class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePane
   QWidget* BuildBoardPanel();
   QWidget* BuildControlsPanel();
   void BuildMenus();
+  void BuildTraining();
   void BuildCandidatePopup();
   QAction* AddCommand(QMenu* menu, const QString& text, std::function<void()> action,
                       const QKeySequence& shortcut = {});
@@ -230,6 +236,7 @@ class TEbookWindow : public QMainWindow, private TEbookView, private TEnginePane
   QTableWidget* fPastMoves = nullptr;
   TCandidateListBox* fCandidates = nullptr;
   QWidget* fTrainingControls = nullptr;
+  TTrainingPanel* fTrainingPanel = nullptr;
   QPlainTextEdit* fComment = nullptr;
   QMenu* fCandidatePopup = nullptr;
   QAction* fWhiteAtBottom = nullptr;

@@ -134,6 +134,12 @@ class TEbookWindowLink : public TOpenEbook, public TEbookWindowHost {
   std::string TemporaryFolder() override { return fMain.Preferences().TemporaryFolder; }
   FileDialogs& Files() override { return fMain.Dialogs(); }
   void EbookRenamed() override { fMain.EbookRenamed(); }
+  TTrainingSettings TrainingSettings() override {
+    return TrainingSettingsFrom(fMain.Preferences());
+  }
+  void SaveTrainingSettings(const TTrainingSettings& settings) override {
+    StoreTrainingSettings(settings, fMain.Preferences());
+  }
 
  private:
   QAction* OwnCommand(const QString& text, std::function<void()> action) {
@@ -207,6 +213,65 @@ class TEbookWindowLink : public TOpenEbook, public TEbookWindowHost {
 };
 
 }  // namespace
+
+// The preferences keep one set of fields per mode under the mode's name.
+#define TAV_TRAINING_FIELDS(APPLY)                                                             \
+  APPLY(kTrainingRandom, TrainingRandom, ComputerPlays)                                        \
+  APPLY(kTrainingRandom, TrainingRandom, ComputerMustPlayTopCandidate)                         \
+  APPLY(kTrainingRandom, TrainingRandom, HumanMustPlayTopCandidate)                            \
+  APPLY(kTrainingRandom, TrainingRandom, ShowNotInTheBookMessage)                              \
+  APPLY(kTrainingRandom, TrainingRandom, ShowNoMoreCandidatesMessage)                          \
+  APPLY(kTrainingRandom, TrainingRandom, HideInformation)                                      \
+  APPLY(kTrainingRandom, TrainingRandom, RewindTo)                                             \
+  APPLY(kTrainingRandomCoverage, TrainingRandomCoverage, ComputerPlays)                        \
+  APPLY(kTrainingRandomCoverage, TrainingRandomCoverage, ComputerMustPlayTopCandidate)         \
+  APPLY(kTrainingRandomCoverage, TrainingRandomCoverage, HumanMustPlayTopCandidate)            \
+  APPLY(kTrainingRandomCoverage, TrainingRandomCoverage, ShowNotInTheBookMessage)              \
+  APPLY(kTrainingRandomCoverage, TrainingRandomCoverage, ShowNoMoreCandidatesMessage)          \
+  APPLY(kTrainingRandomCoverage, TrainingRandomCoverage, ShowTrainingCompleteMessage)          \
+  APPLY(kTrainingRandomCoverage, TrainingRandomCoverage, HideInformation)                      \
+  APPLY(kTrainingRandomCoverage, TrainingRandomCoverage, RewindTo)                             \
+  APPLY(kTrainingRandomCoverage, TrainingRandomCoverage, HowManyInARowToComplete)              \
+  APPLY(kTrainingRandomCoverage, TrainingRandomCoverage, FirstTimeCredit)                      \
+  APPLY(kTrainingSequentialCoverage, TrainingSequentialCoverage, ComputerPlays)                \
+  APPLY(kTrainingSequentialCoverage, TrainingSequentialCoverage, ComputerMustPlayTopCandidate) \
+  APPLY(kTrainingSequentialCoverage, TrainingSequentialCoverage, HumanMustPlayTopCandidate)    \
+  APPLY(kTrainingSequentialCoverage, TrainingSequentialCoverage, ShowNotInTheBookMessage)      \
+  APPLY(kTrainingSequentialCoverage, TrainingSequentialCoverage, ShowNoMoreCandidatesMessage)  \
+  APPLY(kTrainingSequentialCoverage, TrainingSequentialCoverage, ShowTrainingCompleteMessage)  \
+  APPLY(kTrainingSequentialCoverage, TrainingSequentialCoverage, HideInformation)              \
+  APPLY(kTrainingSequentialCoverage, TrainingSequentialCoverage, RewindTo)                     \
+  APPLY(kTrainingSequentialCoverage, TrainingSequentialCoverage, HowManyInARowToComplete)      \
+  APPLY(kTrainingSequentialCoverage, TrainingSequentialCoverage, FirstTimeCredit)              \
+  APPLY(kTrainingReviewDue, TrainingReviewDue, ComputerPlays)                                  \
+  APPLY(kTrainingReviewDue, TrainingReviewDue, HumanMustPlayTopCandidate)                      \
+  APPLY(kTrainingReviewDue, TrainingReviewDue, ShowNotInTheBookMessage)                        \
+  APPLY(kTrainingReviewDue, TrainingReviewDue, ShowNoMoreCandidatesMessage)                    \
+  APPLY(kTrainingReviewDue, TrainingReviewDue, HideInformation)                                \
+  APPLY(kTrainingReviewDue, TrainingReviewDue, RewindTo)
+
+TTrainingSettings TrainingSettingsFrom(const TProgramPreferencesRecord& p) {
+  TTrainingSettings s;
+  s.Mode = p.TrainingMode;
+#define TAV_READ(mode, prefix, field) s.Modes[mode].field = p.prefix##field;
+  TAV_TRAINING_FIELDS(TAV_READ)
+#undef TAV_READ
+  s.Modes[kTrainingReviewDue].ShowTrainingCompleteMessage = false;
+  s.LimitedByMoves = p.TrainingLimitedByMoves;
+  s.LimitedNumberOfMoves = p.TrainingLimitedNumberOfMoves;
+  s.ShowLimitedReachedMessage = p.TrainingShowLimitedReachedMessage;
+  return s;
+}
+
+void StoreTrainingSettings(const TTrainingSettings& s, TProgramPreferencesRecord& p) {
+  p.TrainingMode = s.Mode;
+#define TAV_WRITE(mode, prefix, field) p.prefix##field = s.Modes[mode].field;
+  TAV_TRAINING_FIELDS(TAV_WRITE)
+#undef TAV_WRITE
+  p.TrainingLimitedByMoves = s.LimitedByMoves;
+  p.TrainingLimitedNumberOfMoves = s.LimitedNumberOfMoves;
+  p.TrainingShowLimitedReachedMessage = s.ShowLimitedReachedMessage;
+}
 
 TEbookWindowSettings EbookWindowSettingsFrom(const TProgramPreferencesRecord& p) {
   TEbookWindowSettings s;

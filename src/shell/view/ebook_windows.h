@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "ebook_window/ebook_settings.h"
+#include "ebook_window/training_controller.h"
 #include "shell/main_controller.h"
 #include "shell/preferences.h"
 #include "shell/view/qt_services.h"
@@ -17,6 +18,9 @@ class TMoveOrderDialog;
 
 // The program preferences an ebook window works with.
 TEbookWindowSettings EbookWindowSettingsFrom(const TProgramPreferencesRecord& p);
+// Training's settings, one set per mode, from and into the preferences.
+TTrainingSettings TrainingSettingsFrom(const TProgramPreferencesRecord& p);
+void StoreTrainingSettings(const TTrainingSettings& settings, TProgramPreferencesRecord& p);
 
 // Converts an older ebook into a new ebook window: the window is created
 // with the new ebook, the older one's positions and names are added under a
