@@ -101,7 +101,7 @@ TEST_F(TShellTest, FirstStartSetsUpFoldersReferenceEbookAndFilesThenASecondStart
   const fs::path ini = home.Home() / ".config/tavolin/TavolinPrefs126.INI";
   TIniFile saved = TIniFile::Load(ini);
   EXPECT_EQ(saved.Keys("Diagram2DPreferences").size(), 18u);
-  EXPECT_EQ(saved.Keys("ProgramPreferences").size(), 321u);
+  EXPECT_EQ(saved.Keys("ProgramPreferences").size(), 327u);
   EXPECT_EQ(saved.ReadString("ProgramPreferences", "ShowWelcomeMessage"), "0");
   EXPECT_TRUE(fs::exists(home.Home() / ".config/tavolin/TAVebooks2.INI"));
   EXPECT_TRUE(fs::exists(home.Home() / ".config/tavolin/TAVgames.INI"));

@@ -68,7 +68,8 @@ TEST(Preferences, TheFileHoldsEveryKeyInItsOrderWithTheSentinelLast) {
   TProgramPreferencesRecord p;
   SavePreferencesToINIFile(p, dir / "TavolinPrefs126.INI");
   auto expected = ExpectedKeys();
-  ASSERT_EQ(expected.size(), 18u + 2u + 321u);
+  // 321 keys, and six of the "Review Due" training mode.
+  ASSERT_EQ(expected.size(), 18u + 2u + 327u);
   EXPECT_EQ(FileKeys(dir / "TavolinPrefs126.INI"), expected);
 
   std::set<std::string> unique;
