@@ -17,6 +17,7 @@
 #include "ebook_window/ebook_commands.h"
 #include "ebook_window/ebook_controller.h"
 #include "ebook_window/engine_panel_controller.h"
+#include "ebook_window/training_controller.h"
 #include "store/book45.h"
 
 namespace tav::test {
@@ -208,5 +209,58 @@ class TestEngineHost : public TEngineHost {
 // Every row of the position and name tables, each value as an SQL literal
 // (so 35 and '35' differ, and NULL shows), read past the store.
 std::vector<std::string> Dump(const std::string& file);
+
+// Ticks that move only when the test moves them.
+class FakeClock : public Clock {
+ public:
+  std::int64_t TicksMs() override { return now; }
+  void SleepMs(int ms) override { now += ms; }
+  std::int64_t now = 100000;
+};
+
+class FixedCalendar : public Calendar {
+ public:
+  std::int64_t Today() override { return today; }
+  std::int64_t today = 20000;
+};
+
+// Training's dialogs: end-of-line answers in order (continue when none is
+// left), a fixed loop choice, and what was shown.
+class ScriptedTrainingDialogs : public TTrainingDialogs {
+ public:
+  std::optional<TTrainingSettings> PreTraining(
+      const TTrainingSettings& settings,
+      const std::function<TReviewDueSummary(const TTrainingSettings&)>& summary) override {
+    shownSummary = summary(settings);
+    return preTraining;
+  }
+  TEndOfLineAnswer NoMoreCandidates() override {
+    seen.push_back("no more candidates");
+    return Next();
+  }
+  TEndOfLineAnswer TrainingComplete(const std::string& text) override {
+    seen.push_back(text);
+    return Next();
+  }
+  TTrainingLoopChoice Repetition() override {
+    seen.push_back("repetition");
+    return loopChoice;
+  }
+  bool ConfirmReset() override { return true; }
+  void Results(const TTrainingResults& r) override { results.push_back(r); }
+
+  TEndOfLineAnswer Next() {
+    if (answers.empty()) return {};
+    TEndOfLineAnswer a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  std::optional<TTrainingSettings> preTraining;
+  std::optional<TReviewDueSummary> shownSummary;
+  std::deque<TEndOfLineAnswer> answers;
+  TTrainingLoopChoice loopChoice = kTrainingLoopChoiceContinueTraining;
+  std::vector<std::string> seen;
+  std::vector<TTrainingResults> results;
+};
 
 }  // namespace tav::test

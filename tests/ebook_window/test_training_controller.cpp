@@ -13,56 +13,6 @@
 namespace tav::test {
 namespace {
 
-class FakeClock : public Clock {
- public:
-  std::int64_t TicksMs() override { return now; }
-  void SleepMs(int ms) override { now += ms; }
-  std::int64_t now = 100000;
-};
-
-class FixedCalendar : public Calendar {
- public:
-  std::int64_t Today() override { return today; }
-  std::int64_t today = 20000;
-};
-
-class ScriptedTrainingDialogs : public TTrainingDialogs {
- public:
-  std::optional<TTrainingSettings> PreTraining(
-      const TTrainingSettings& settings,
-      const std::function<TReviewDueSummary(const TTrainingSettings&)>& summary) override {
-    shownSummary = summary(settings);
-    return preTraining;
-  }
-  TEndOfLineAnswer NoMoreCandidates() override {
-    seen.push_back("no more candidates");
-    return Next();
-  }
-  TEndOfLineAnswer TrainingComplete(const std::string& text) override {
-    seen.push_back(text);
-    return Next();
-  }
-  TTrainingLoopChoice Repetition() override {
-    seen.push_back("repetition");
-    return loopChoice;
-  }
-  bool ConfirmReset() override { return true; }
-  void Results(const TTrainingResults& r) override { results.push_back(r); }
-
-  TEndOfLineAnswer Next() {
-    if (answers.empty()) return {};
-    TEndOfLineAnswer a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  std::optional<TTrainingSettings> preTraining;
-  std::optional<TReviewDueSummary> shownSummary;
-  std::deque<TEndOfLineAnswer> answers;
-  TTrainingLoopChoice loopChoice = kTrainingLoopChoiceContinueTraining;
-  std::vector<std::string> seen;
-  std::vector<TTrainingResults> results;
-};
-
 class TrainingViewLog : public TTrainingView {
  public:
   void TrainingStarted(bool gauge, bool hide) override {
