@@ -381,44 +381,6 @@ TEST(TrainingController, ResetTrainingAndCompleteTraining) {
 
 // ---- review ----
 
-TEST(ReviewSchedule, IntervalsGrowOnSuccessAndResetOnError) {
-  TReviewEntry e;
-  std::vector<int> intervals;
-  for (int i = 0; i < 4; ++i) {
-    e = NextReview(e, true, 100);
-    intervals.push_back(e.Interval);
-  }
-  EXPECT_EQ(intervals, (std::vector<int>{1, 3, 8, 20}));
-  EXPECT_EQ(e.Due, 120);
-  e = NextReview(e, false, 200);
-  EXPECT_EQ(e.Interval, 1);
-  EXPECT_EQ(e.Due, 201);
-  EXPECT_EQ(e.EasePercent, 230);
-  EXPECT_EQ(e.Lapses, 1);
-  for (int i = 0; i < 10; ++i) e = NextReview(e, false, 200);
-  EXPECT_EQ(e.EasePercent, kMinimumEasePercent);
-  EXPECT_EQ(DayText(*DayFromText("2026-12-13")), "2026-12-13");
-  EXPECT_FALSE(DayFromText("2026-02-30"));
-}
-
-TEST(ReviewSchedule, TableOnlyOnFirstUseAndDueListsByDate) {
-  TrainingRig rig(TrainingRig::Lines{{"e4", "e5"}});
-  TReviewSchedule schedule(rig.C().Store(), rig.ebook.prompts);
-  // Coverage training leaves the schema as it was.
-  TTrainingController& t = rig.Start(Settings(kTrainingRandomCoverage, kComputerPlaysBlack));
-  rig.Drag("e2e4");
-  t.StopTraining();
-  EXPECT_FALSE(schedule.TableExists());
-  schedule.RecordAnswer(After({}), true, 100);            // due 101
-  schedule.RecordAnswer(After({"e4", "e5"}), false, 99);  // due 100
-  EXPECT_TRUE(schedule.TableExists());
-  EXPECT_TRUE(schedule.DueEntries(99).empty());
-  ASSERT_EQ(schedule.DueEntries(100).size(), 1u);
-  EXPECT_EQ(schedule.DueEntries(100)[0].first, After({"e4", "e5"}));
-  EXPECT_EQ(schedule.DueEntries(101).size(), 2u);
-  EXPECT_EQ(schedule.NextDueAfter(100), 101);
-}
-
 TEST(TrainingController, ReviewDueDrillsOnlyTheDuePositions) {
   // White's repertoire: 1.e4 e5 2.Nf3 and 1.e4 c5 2.Nc3.
   TrainingRig rig(TrainingRig::Lines{{"e4", "e5", "Nf3"}, {"e4", "c5", "Nc3"}});

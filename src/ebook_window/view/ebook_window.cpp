@@ -727,10 +727,16 @@ void TEbookWindow::BuildMenus() {
   AddCommand(commands, "Reset Training...", [t] { t->Controller().AskToResetTraining(); });
   stop->setEnabled(false);
   complete->setEnabled(false);
-  connect(fTrainingPanel, &TTrainingPanel::trainingChanged, this, [stop, complete](bool on) {
-    stop->setEnabled(on);
-    complete->setEnabled(on);
-  });
+  // While training, the forward commands would play the hidden top
+  // candidate: the user answers on the board.
+  const std::array<QObject*, 4> forward = {Command("Forward One Ply"), Command("Next Branch"),
+                                           fBoardButtons[3], fBoardButtons[4]};
+  connect(fTrainingPanel, &TTrainingPanel::trainingChanged, this,
+          [stop, complete, forward](bool on) {
+            stop->setEnabled(on);
+            complete->setEnabled(on);
+            for (QObject* o : forward) o->setProperty("enabled", !on);
+          });
   commands->addSeparator();
   fWhiteAtBottom = AddCommand(commands, "White At Bottom", [this] { ToggleWhiteBlackAtBottom(); });
   fWhiteAtBottom->setCheckable(true);

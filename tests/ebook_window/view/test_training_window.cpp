@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "window_rig.h"
 
@@ -62,6 +63,9 @@ TEST(TrainingWindow, ATwoLineEbookIsTrainedToCompletionWithTheMouse) {
   EXPECT_TRUE(rig.w->TrainingControls()->isVisible());
   EXPECT_TRUE(rig.w->Training()->Gauge()->isVisible());
   EXPECT_FALSE(rig.w->CandidateList()->isVisible());
+  // Forward commands would play the hidden answer.
+  EXPECT_FALSE(rig.w->Command("Forward One Ply")->isEnabled());
+  EXPECT_FALSE(rig.w->BoardButtons()[3]->isEnabled());
   // The first line: 1.e4 e5, then back to the start.
   rig.Drag(e2, e4);
   ASSERT_TRUE(rig.WaitFor([&] {
@@ -77,6 +81,7 @@ TEST(TrainingWindow, ATwoLineEbookIsTrainedToCompletionWithTheMouse) {
   EXPECT_EQ(rig.dialogs.results[0].PlayedCorrectly, 2);
   EXPECT_EQ(rig.dialogs.results[0].Errors, 0);
   EXPECT_FALSE(stop->isEnabled());
+  EXPECT_TRUE(rig.w->Command("Forward One Ply")->isEnabled());
   EXPECT_FALSE(rig.w->TrainingControls()->isVisible());
   EXPECT_TRUE(rig.w->CandidateList()->isVisible());
 }
