@@ -10,6 +10,7 @@
 #include "core/position.h"
 #include "core/utils.h"
 #include "ebook_window/board_names.h"
+#include "ebook_window/flag_scope.h"
 #include "store/record_codec.h"
 #include "store/sqlite.h"
 
@@ -18,18 +19,6 @@ namespace tav {
 namespace {
 
 constexpr const char* kUnit = "EbookForm";
-
-// Clears a flag when the scope ends, also by an exception.
-class TFlagScope {
- public:
-  explicit TFlagScope(bool& flag) : fFlag(flag) { fFlag = true; }
-  ~TFlagScope() { fFlag = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& fFlag;
-};
 
 class TBusyScope {
  public:

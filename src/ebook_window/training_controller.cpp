@@ -5,6 +5,7 @@
 
 #include "core/board_key.h"
 #include "core/errors.h"
+#include "ebook_window/flag_scope.h"
 #include "store/book45.h"
 #include "store/sqlite.h"
 
@@ -16,17 +17,6 @@ constexpr const char* kUnit = "EbookForm";
 constexpr int kNoEarliestPly = 9999;
 constexpr const char* kTrainingReadOnlyMessage =
     "This book was opened \"read only\" so training cannot be recorded.";
-
-class TFlagScope {
- public:
-  explicit TFlagScope(bool& flag) : fFlag(flag) { fFlag = true; }
-  ~TFlagScope() { fFlag = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& fFlag;
-};
 
 }  // namespace
 

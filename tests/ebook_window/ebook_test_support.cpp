@@ -270,4 +270,19 @@ std::vector<std::string> Dump(const std::string& file) {
   return rows;
 }
 
+TTrainingSettings TrainingSettingsFor(std::uint8_t mode, std::uint8_t computerPlays, int n,
+                                      int firstTimeCredit, bool hideInformation) {
+  TTrainingSettings s;
+  s.Mode = mode;
+  TTrainingModeSettings& m = s.Current();
+  m.ComputerPlays = computerPlays;
+  m.HowManyInARowToComplete = n;
+  m.FirstTimeCredit = firstTimeCredit;
+  m.HideInformation = hideInformation;
+  m.ShowNoMoreCandidatesMessage = false;
+  m.ShowTrainingCompleteMessage = false;
+  s.ShowLimitedReachedMessage = false;
+  return s;
+}
+
 }  // namespace tav::test

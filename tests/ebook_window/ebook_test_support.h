@@ -210,6 +210,10 @@ class TestEngineHost : public TEngineHost {
 // (so 35 and '35' differ, and NULL shows), read past the store.
 std::vector<std::string> Dump(const std::string& file);
 
+// Training settings of one mode without the end-of-line messages.
+TTrainingSettings TrainingSettingsFor(std::uint8_t mode, std::uint8_t computerPlays, int n = 1,
+                                      int firstTimeCredit = 1, bool hideInformation = true);
+
 // Ticks that move only when the test moves them.
 class FakeClock : public Clock {
  public:

@@ -32,19 +32,9 @@ class TrainingViewLog : public TTrainingView {
   std::optional<TTrainingSettings> saved;
 };
 
-// Settings of one mode with no end-of-line messages unless a test asks.
 TTrainingSettings Settings(std::uint8_t mode, std::uint8_t computerPlays, int n = 1,
                            int firstTimeCredit = 1) {
-  TTrainingSettings s;
-  s.Mode = mode;
-  TTrainingModeSettings& m = s.Current();
-  m.ComputerPlays = computerPlays;
-  m.HowManyInARowToComplete = n;
-  m.FirstTimeCredit = firstTimeCredit;
-  m.ShowNoMoreCandidatesMessage = false;
-  m.ShowTrainingCompleteMessage = false;
-  s.ShowLimitedReachedMessage = false;
-  return s;
+  return TrainingSettingsFor(mode, computerPlays, n, firstTimeCredit);
 }
 
 struct TrainingRig {

@@ -31,14 +31,8 @@ struct TrainingWindowRig : WindowRig {
     panel.Timer().setInterval(5);
   }
   void Use(std::uint8_t mode, bool hideInformation) {
-    TTrainingSettings s;
-    s.Mode = mode;
-    TTrainingModeSettings& m = s.Current();
-    m.ComputerPlays = kComputerPlaysBlack;
-    m.HideInformation = hideInformation;
-    m.ShowNoMoreCandidatesMessage = false;
-    m.ShowTrainingCompleteMessage = false;
-    w->Training()->Controller().SetSettings(s);
+    w->Training()->Controller().SetSettings(
+        TrainingSettingsFor(mode, kComputerPlaysBlack, 1, 1, hideInformation));
   }
   bool WaitFor(const std::function<bool()>& done) {
     return QTest::qWaitFor([&] { return done(); }, 10000);
