@@ -39,7 +39,7 @@ TEST(Program, ScreenshotsOfTheFirstStartsShowWhatTheUserWouldSee) {
   EXPECT_LT(message.width(), 500);
   TIniFile ini = TIniFile::Load(settings / "TavolinPrefs126.INI");
   EXPECT_EQ(ini.Keys("Diagram2DPreferences").size(), 18u);
-  EXPECT_EQ(ini.Keys("ProgramPreferences").size(), 321u);
+  EXPECT_EQ(ini.Keys("ProgramPreferences").size(), 327u);
   EXPECT_TRUE(fs::exists(data / "Game Trees/KEYLINE.4MD"));
   EXPECT_TRUE(fs::is_directory(data / "Ebooks/Games"));
 

@@ -114,7 +114,7 @@ TEST_F(TWindowTest, FirstStartWritesEveryKeyAndASecondStartReadsItBack) {
 
   TIniFile ini = TIniFile::Load(Settings() / "TavolinPrefs126.INI");
   EXPECT_EQ(ini.Keys("Diagram2DPreferences").size(), 18u);
-  EXPECT_EQ(ini.Keys("ProgramPreferences").size(), 321u);
+  EXPECT_EQ(ini.Keys("ProgramPreferences").size(), 327u);
   EXPECT_EQ(ini.Keys("ProgramPreferences").back(), "SentinelValue");
   EXPECT_EQ(ini.ReadString("ProgramPreferences", "ShowWelcomeMessage"), "0");
   EXPECT_EQ(ini.ReadString("ProgramPreferences", "BookFolder"), Data() + "Ebooks/");
