@@ -268,6 +268,24 @@ TEST(TrainingController, SpeedWindowPeakAndResultFigures) {
   EXPECT_EQ(r.Score, 43 * (7 - 10));
 }
 
+TEST(TrainingController, ACompleteNamedPositionOffersTheNextName) {
+  TrainingRig rig(TrainingRig::Lines{{"e4", "e5"}, {"d4", "d5"}});
+  rig.C().Store().UpdateBoardName(After({}), "A Start");
+  rig.C().Store().UpdateBoardName(After({"d4"}), "B Queen's Pawn");
+  TTrainingController& t = rig.Start(Settings(kTrainingSequentialCoverage, kComputerPlaysBlack));
+  rig.Drag("e2e4");
+  t.TimerTick();
+  rig.ebook.prompts.Expect("question", "Load the next named position?", Answer::kYes);
+  t.TimerTick();  // end of line: the start is complete and named
+  EXPECT_EQ(rig.C().CurrentBoard(), After({"d4"}));
+  EXPECT_TRUE(t.Training());
+  // The user plays the side to move there.
+  EXPECT_EQ(t.Settings().Current().ComputerPlays, kComputerPlaysWhite);
+  ASSERT_TRUE(rig.view.saved);
+  EXPECT_EQ(rig.view.saved->Current().ComputerPlays, kComputerPlaysWhite);
+  EXPECT_TRUE(t.HumansTurn());
+}
+
 // ---- mends ----
 
 TEST(TrainingController, ReadOnlyEbookRecordsNothing) {
@@ -328,10 +346,19 @@ TEST(TrainingController, LoopedLineWalkBackAlwaysEnds) {
   for (int i = 0; i < 40; ++i) t.TimerTick();  // loops are found, walked back and restarted
   EXPECT_TRUE(t.Training());
   EXPECT_LE(rig.C().NumberOfPliesPlayed(), 5);
-  // A remembered board no longer on the line: the walk ends at the line's start.
+  // The user repeating a board is asked what to do.
   t.StopTraining();
+  rig.C().JumpToStartingPosition();
+  TTrainingController& user = rig.Start(Settings(kTrainingRandom, kComputerDoesNotPlay));
+  rig.dialogs.loopChoice = kTrainingLoopChoiceStopTraining;
+  for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3"}) rig.Drag(m);
+  EXPECT_EQ(rig.dialogs.seen, std::vector<std::string>{"repetition"});
+  EXPECT_FALSE(user.Training());
+  EXPECT_EQ(rig.C().NumberOfPliesPlayed(), 5);
+  // A remembered board no longer on the line: the walk ends at the line's start.
+  rig.C().JumpToStartingPosition();
   Play(rig.C(), {"Nf3", "Nf6"});
-  t.WalkBackToRepeatedBoard(After({"e4"}));
+  user.WalkBackToRepeatedBoard(After({"e4"}));
   EXPECT_EQ(rig.C().NumberOfPliesPlayed(), 0);
 }
 
