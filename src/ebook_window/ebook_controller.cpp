@@ -428,10 +428,13 @@ void TEbookController::UserEdit(const char* label, const std::vector<ChessBoardT
 }
 
 // ---- undo ---------------------------------------------------------------------
+// Training owns the line and leaves position records as they are: no undo or
+// redo while it runs. Its own writes (training counts, review schedule) are
+// in tables the edit steps do not hold, so the history stays valid.
 
 void TEbookController::Undo() {
   UpdateTheBook();
-  if (!fHistory.CanUndo()) {
+  if (fTraining || !fHistory.CanUndo()) {
     fPrompts.Beep();
     return;
   }
@@ -441,7 +444,7 @@ void TEbookController::Undo() {
 
 void TEbookController::Redo() {
   UpdateTheBook();
-  if (!fHistory.CanRedo()) {
+  if (fTraining || !fHistory.CanRedo()) {
     fPrompts.Beep();
     return;
   }

@@ -396,6 +396,29 @@ TEST(TrainingController, ResetTrainingAndCompleteTraining) {
   EXPECT_EQ(rig.C().Store().NumberOfTrainingPositions(), 0);
 }
 
+// The lines were added as edits: training neither undoes them nor becomes a
+// step of its own, and its credits outlive an undo afterwards.
+TEST(TrainingController, UndoIsOffWhileTrainingAndTheEditsBeforeItStayUndoable) {
+  TrainingRig rig(TrainingRig::Lines{{"e4", "e5"}});
+  const std::size_t depth = rig.C().History().UndoDepth();
+  ASSERT_GT(depth, 0u);
+  TTrainingController& t = rig.Start(Settings(kTrainingSequentialCoverage, kComputerPlaysBlack));
+  rig.Drag("e2e4");
+  rig.ebook.prompts.Expect("beep", "").Expect("beep", "");
+  rig.C().Undo();
+  rig.C().Redo();
+  EXPECT_EQ(rig.C().NumberOfPliesPlayed(), 1);
+  EXPECT_EQ(StoredCandidates(rig.ebook.file, After({"e4"})), std::vector<std::string>{"e7e5"});
+  t.TimerTick();
+  t.TimerTick();  // end of line: credited, complete
+  ASSERT_FALSE(t.Training());
+  EXPECT_EQ(rig.Count({"e4"}), 1);
+  EXPECT_EQ(rig.C().History().UndoDepth(), depth);
+  rig.C().Undo();  // the last edit: 1...e5 added
+  EXPECT_TRUE(StoredCandidates(rig.ebook.file, After({"e4"})).empty());
+  EXPECT_EQ(rig.Count({"e4"}), 1);
+}
+
 // ---- review ----
 
 TEST(TrainingController, ReviewDueDrillsOnlyTheDuePositions) {

@@ -290,8 +290,9 @@ void TEbookWindow::Run(const std::function<void()>& action) {
 void TEbookWindow::UpdateUndoCommands() {
   if (!fUndo || !fRedo) return;
   const TEditHistory& history = fController->History();
-  fUndo->setEnabled(history.CanUndo());
-  fRedo->setEnabled(history.CanRedo());
+  const bool training = fController->Training();
+  fUndo->setEnabled(!training && history.CanUndo());
+  fRedo->setEnabled(!training && history.CanRedo());
   const auto tip = [](const char* what, const std::string& label) {
     return label.empty() ? QString(what) : QString("%1 %2").arg(what, Q(label));
   };
@@ -728,14 +729,15 @@ void TEbookWindow::BuildMenus() {
   stop->setEnabled(false);
   complete->setEnabled(false);
   // While training, the forward commands would play the hidden top
-  // candidate: the user answers on the board.
+  // candidate: the user answers on the board. Undo and Redo are off too.
   const std::array<QObject*, 4> forward = {Command("Forward One Ply"), Command("Next Branch"),
                                            fBoardButtons[3], fBoardButtons[4]};
   connect(fTrainingPanel, &TTrainingPanel::trainingChanged, this,
-          [stop, complete, forward](bool on) {
+          [this, stop, complete, forward](bool on) {
             stop->setEnabled(on);
             complete->setEnabled(on);
             for (QObject* o : forward) o->setProperty("enabled", !on);
+            UpdateUndoCommands();
           });
   commands->addSeparator();
   fWhiteAtBottom = AddCommand(commands, "White At Bottom", [this] { ToggleWhiteBlackAtBottom(); });
