@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSlider>
@@ -23,13 +22,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 
-#include "board/view/promotion_dialog.h"
 #include "core/errors.h"
 #include "ebook_window/figurines.h"
 #include "ebook_window/view/ebook_dialogs.h"
+#include "ebook_window/view/position_display.h"
 #include "ebook_window/view/rate_glyphs.h"
 #include "ebook_window/view/window_placement.h"
 #include "store/sqlite.h"
@@ -107,54 +105,6 @@ class TLoggingPrompts : public Prompts {
   void Beep() override {}
 };
 
-enum class TButtonIcon { kBackToStart, kBackToLastBranch, kBackOnePly, kPlay, kNextBranch };
-
-QIcon ButtonIcon(TButtonIcon kind) {
-  const int size = 20;
-  QPixmap pixmap(size * 2, size * 2);
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0x4A, 0x3B, 0x2E));
-  const auto triangle = [&](double x, bool right) {
-    QPainterPath path;
-    if (right) {
-      path.moveTo(x, 4);
-      path.lineTo(x + 8, 10);
-      path.lineTo(x, 16);
-    } else {
-      path.moveTo(x + 8, 4);
-      path.lineTo(x, 10);
-      path.lineTo(x + 8, 16);
-    }
-    path.closeSubpath();
-    p.drawPath(path);
-  };
-  switch (kind) {
-    case TButtonIcon::kBackToStart:
-      p.drawRect(QRectF(4, 4, 2.5, 12));
-      triangle(7, false);
-      break;
-    case TButtonIcon::kBackToLastBranch:
-      triangle(2.5, false);
-      triangle(9.5, false);
-      break;
-    case TButtonIcon::kBackOnePly:
-      triangle(6, false);
-      break;
-    case TButtonIcon::kPlay:
-      triangle(6, true);
-      break;
-    case TButtonIcon::kNextBranch:
-      triangle(2.5, true);
-      triangle(9.5, true);
-      break;
-  }
-  return QIcon(pixmap);
-}
-
 QFont FontFrom(const TEbookFont& f) {
   QFont font(Q(f.Name));
   font.setPixelSize(std::max(1, std::abs(f.Size)));
@@ -163,10 +113,6 @@ QFont FontFrom(const TEbookFont& f) {
   font.setUnderline(f.Underline);
   font.setStrikeOut(f.StrikeOut);
   return font;
-}
-
-bool SameSquares(const ChessBoardType& a, const ChessBoardType& b) {
-  return std::memcmp(a.Squares, b.Squares, sizeof a.Squares) == 0;
 }
 
 }  // namespace
@@ -993,28 +939,9 @@ void TEbookWindow::LayoutBoardPanel() {
 }
 
 void TEbookWindow::BoardMoveEntered() {
-  const SquareType selected =
-      fDiagram->HasSelectedSquare() ? fDiagram->GetSelectedSquare() : kNoSquare;
-  const TBoardInput input = ResolveBoardInput(fDiagram->GetChessMove(), selected);
-  if (!input.Move) {
-    fDiagram->SetSelectedSquare(input.Selected == kNoSquare ? TChessDiagram2D::kNoSelectedSquare
-                                                            : input.Selected);
-    return;
-  }
-  fDiagram->SetSelectedSquare(TChessDiagram2D::kNoSelectedSquare);
-  ChessMoveType move = *input.Move;
-  // A pawn clicked onto the last rank needs its promotion piece too.
-  const PieceType piece = GetPiece(fController->CurrentBoard(), move.FromSquare);
-  const bool promotes = (piece == kWhitePawn && RankOf(move.ToSquare) == 7) ||
-                        (piece == kBlackPawn && RankOf(move.ToSquare) == 0);
-  if (promotes && move.PromotionPiece == 0) {
-    PieceType chosen = fSettings.PromotionPiece;
-    if (fSettings.AskForPromotionPiece)
-      chosen = TPromotionPieceDialog(&fLibrary, this).Execute(QCursor::pos());
-    if (chosen < kWhiteKnight || chosen > kWhiteQueen) chosen = kWhiteQueen;
-    move.PromotionPiece = piece == kBlackPawn ? PieceType(chosen + 6) : chosen;
-  }
-  Run([&] { fController->HandleDraggedMove(move); });
+  const std::optional<ChessMoveType> move =
+      EnteredMove(*fDiagram, fController->CurrentBoard(), fLibrary, fSettings, this);
+  if (move) Run([&] { fController->HandleDraggedMove(*move); });
 }
 
 // ---- TEbookView ---------------------------------------------------------------------------------
@@ -1034,13 +961,7 @@ void TEbookWindow::Log(const std::string& text) {
 void TEbookWindow::ShowBoard(const ChessBoardType& board,
                              const std::vector<std::string>& commands) {
   try {
-    if (!SameSquares(fDiagram->GetBoard(), board) || fDiagram->IsAnimating()) {
-      fDiagram->FinishAnimation();
-      fDiagram->SetBoard(board);
-    }
-    fDiagram->AddCommand("CC");
-    for (const std::string& command : commands) fDiagram->AddCommand(command);
-    fDiagram->Draw();
+    ShowBoardOn(*fDiagram, board, commands);
   } catch (const std::exception& e) {
     Log(std::string("Drawing the board: ") + e.what());
   }
@@ -1050,21 +971,7 @@ void TEbookWindow::ShowMove(const ChessBoardType& before, const ChessMoveType& m
                             const ChessBoardType& after, SquareType r1, SquareType r2,
                             bool animate) {
   try {
-    fDiagram->FinishAnimation();
-    if (!SameSquares(fDiagram->GetBoard(), before)) fDiagram->SetBoard(before);
-    if (animate) {
-      fDiagram->AnimateMove(move);
-    } else {
-      fDiagram->PutPieceOnSquare(kEmpty, move.FromSquare);
-      fDiagram->PutPieceOnSquare(GetPiece(after, move.ToSquare), move.ToSquare);
-    }
-    for (SquareType square : {r1, r2})
-      if (!IsOffBoard(square)) fDiagram->PutPieceOnSquare(GetPiece(after, square), square);
-    if (!animate) {
-      // A move put at once (dragged) gets the mark an animated one ends with.
-      fDiagram->MarkLastMove(move.FromSquare, move.ToSquare);
-      fDiagram->Draw();
-    }
+    ShowMoveOn(*fDiagram, before, move, after, r1, r2, animate);
   } catch (const std::exception& e) {
     Log(std::string("Showing a move: ") + e.what());
   }
@@ -1118,26 +1025,9 @@ void TEbookWindow::CommentsLoaded() {
 }
 
 void TEbookWindow::PastMovesChanged() {
-  const auto& grid = fController->PastMovesGrid();
-  const QSignalBlocker block(fPastMoves);
-  fPastMoves->setRowCount(int(grid.size()));
-  for (int row = 0; row < int(grid.size()); ++row)
-    for (int column = 0; column < 2; ++column) {
-      const QString text = Q(FigurineNotation(grid[row][column].Text, fSettings.Letters));
-      QTableWidgetItem* item = fPastMoves->item(row, column);
-      if (!item) {
-        item = new QTableWidgetItem;
-        fPastMoves->setItem(row, column, item);
-      }
-      item->setText(text);
-    }
-  const auto [row, column] = fController->LastPlyCell();
-  fPastMoves->clearSelection();
-  if (row >= 0) {
-    fPastMoves->setCurrentCell(row, column);
-    fPastMoves->scrollTo(fPastMoves->model()->index(std::max(0, row - 2), 0),
-                         QAbstractItemView::PositionAtTop);
-  }
+  FillPastMovesGrid(*fPastMoves, TPastMovesGrid{fController->PastMovesGrid(),
+                                                fController->LastPlyCell()},
+                    fSettings.Letters);
 }
 
 void TEbookWindow::OpeningChanged() {
