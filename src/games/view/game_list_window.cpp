@@ -113,12 +113,21 @@ TGameListWindow::TGameListWindow(const TGameList& list, QWidget* parent)
   fMoreGames->setToolTip("The last search was stopped before it ended");
   fMoreGames->hide();
 
+  fLoadGame = new QPushButton("Load Game");
+  fLoadGame->setToolTip("Show the highlighted game in the game window");
+  const auto load = [this] {
+    if (fLoadGameCommand) fLoadGameCommand();
+  };
+  connect(fLoadGame, &QPushButton::clicked, this, load);
+  connect(fGrid, &QTableView::doubleClicked, this, load);
+
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(fCount);
   bottom->addSpacing(16);
   bottom->addWidget(fStatistics);
   bottom->addStretch(1);
   bottom->addWidget(fMoreGames);
+  bottom->addWidget(fLoadGame);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(fGrid, 1);
   layout->addWidget(fEmpty, 1);
@@ -136,6 +145,19 @@ void TGameListWindow::Refresh(bool showMoreGames) {
   fStatistics->setText(Text("Results: " + fList.Statistics().Line()));
   fStatistics->setVisible(games > 0);
   fMoreGames->setVisible(showMoreGames);
+}
+
+int TGameListWindow::HighlightedRow() const {
+  const QModelIndex current = fGrid->currentIndex();
+  const bool selected = fGrid->selectionModel()->isRowSelected(current.row(), QModelIndex());
+  return current.isValid() && selected ? current.row() : -1;
+}
+
+bool TGameListWindow::HighlightNextRow() {
+  const int row = HighlightedRow();
+  if (row < 0 || row + 1 >= fModel->rowCount()) return false;
+  fGrid->selectRow(row + 1);
+  return true;
 }
 
 QString TGameListWindow::CountText() const {

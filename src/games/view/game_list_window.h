@@ -4,6 +4,7 @@
 // the statistics line.
 #include <QAbstractTableModel>
 #include <QWidget>
+#include <functional>
 
 #include "games/game_list.h"
 
@@ -45,6 +46,13 @@ class TGameListWindow : public QWidget {
   QString StatisticsText() const;
   QTableView* Grid() const { return fGrid; }
   QPushButton* MoreGamesButton() const { return fMoreGames; }
+  QPushButton* LoadGameButton() const { return fLoadGame; }
+  // "Load Game" and a double click on a row run this.
+  void SetLoadGameCommand(std::function<void()> command) { fLoadGameCommand = std::move(command); }
+  // The highlighted row, or -1.
+  int HighlightedRow() const;
+  // Moves the highlight down one row; false at the last row or with none.
+  bool HighlightNextRow();
 
  private:
   const TGameList& fList;
@@ -54,6 +62,8 @@ class TGameListWindow : public QWidget {
   QLabel* fCount;
   QLabel* fStatistics;
   QPushButton* fMoreGames;
+  QPushButton* fLoadGame;
+  std::function<void()> fLoadGameCommand;
 };
 
 }  // namespace tav::games

@@ -79,6 +79,10 @@ class TEbookWindowLink : public TOpenEbook, public TEbookWindowHost {
     return fMain.GetOtherEbooksContainingThisBoard(board, ebookToIgnore);
   }
   TBook45* Keyline() override { return fMain.Keyline(); }
+  bool GameIsLoaded() override { return fForm.GameIsLoaded(); }
+  bool GameHasThisMove(int ply, const ChessMoveType& move) override {
+    return fForm.GameHasThisMove(ply, move);
+  }
   TChessEngineController* ChessEngine() override { return fMain.ChessEngine(); }
   bool StartChessEngine() override { return fMain.StartChessEngine(); }
   void StopChessEngine() override { fMain.StopChessEngine(); }

@@ -20,7 +20,9 @@
 #include "core/errors.h"
 #include "ebook_window/view/window_placement.h"
 #include "games/index_files.h"
+#include "games/view/game_list_window.h"
 #include "games/view/game_search_windows.h"
+#include "games/view/game_window.h"
 #include "shell/program_info.h"
 #include "shell/view/ebook_windows.h"
 #include "shell/view/online_commands.h"
@@ -116,6 +118,92 @@ QLabel#section { color: #5a4a3a; font-weight: bold; }
 
 }  // namespace
 
+// The main window as the game window sees it: the game list, the
+// preferences it keeps and the program's engine.
+class TGameWindowLink : public games::TGameWindowHost, public TEngineHost {
+ public:
+  explicit TGameWindowLink(TTAVMainForm& form, TProgramPreferencesRecord& preferences,
+                           TMainController& controller)
+      : fForm(form), fPreferences(preferences), fController(controller) {}
+
+  std::optional<games::TGameLocation> HighlightedGame() override {
+    games::TGameListWindow* list = ListWindow();
+    const int row = list ? list->HighlightedRow() : -1;
+    if (row < 0) return std::nullopt;
+    const games::TGameListRecord record = fForm.GameListRecord(row);
+    const games::TGameFilesList& files = fController.GameFiles();
+    if (record.GameFileNumber < 0 || record.GameFileNumber >= files.GetNumberOfFiles())
+      return std::nullopt;
+    return games::TGameLocation{files.GetGameFileNameFromItem(record.GameFileNumber),
+                                record.RecordNumber};
+  }
+  bool HighlightNextGame() override {
+    games::TGameListWindow* list = ListWindow();
+    return list && list->HighlightNextRow();
+  }
+  void OptionsChanged(const games::TGameWindowOptions& o) override {
+    auto& p = fPreferences;
+    p.NumberOfSecondsToAnimate = o.NumberOfSecondsToAnimate;
+    p.AfterAnimatingGame = std::uint8_t(o.AfterAnimatingGame);
+    const pgn::TPGNExportOptions& e = o.Export;
+    p.PGNExportFileName = e.PGNExportFileName;
+    p.PGNExportAppendOrErase = std::uint8_t(e.PGNExportAppendOrErase);
+    p.PGNExportExportComments = e.PGNExportExportComments;
+    p.PGNExportEvent = e.PGNExportEvent;
+    p.PGNExportSite = e.PGNExportSite;
+    p.PGNExportWhite = e.PGNExportWhite;
+    p.PGNExportBlack = e.PGNExportBlack;
+    p.PGNExportECO = e.PGNExportECO;
+    p.PGNExportDateYear = e.PGNExportDateYear;
+    p.PGNExportDateMonth = e.PGNExportDateMonth;
+    p.PGNExportDateDay = e.PGNExportDateDay;
+    p.PGNExportRound = e.PGNExportRound;
+    p.PGNExportGameResult = std::uint8_t(e.PGNExportGameResult);
+  }
+  bool HasValidIndex(const std::filesystem::path& pgnFile) override {
+    try {
+      return games::PGNIndexFileIsOkay(pgnFile, games::DefaultIndexCacheFolder());
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  TBook45* Keyline() override { return fController.Keyline(); }
+
+  // TEngineHost
+  TChessEngineController* ChessEngine() override { return fController.ChessEngine(); }
+  bool StartChessEngine() override { return fController.StartChessEngine(); }
+  void StopChessEngine() override { fController.StopChessEngine(); }
+
+  games::TGameWindowOptions Options() const {
+    const auto& p = fPreferences;
+    games::TGameWindowOptions o;
+    o.NumberOfSecondsToAnimate = p.NumberOfSecondsToAnimate;
+    o.AfterAnimatingGame = p.AfterAnimatingGame;
+    pgn::TPGNExportOptions& e = o.Export;
+    e.PGNExportFileName = p.PGNExportFileName;
+    e.PGNExportAppendOrErase = p.PGNExportAppendOrErase;
+    e.PGNExportExportComments = p.PGNExportExportComments;
+    e.PGNExportEvent = p.PGNExportEvent;
+    e.PGNExportSite = p.PGNExportSite;
+    e.PGNExportWhite = p.PGNExportWhite;
+    e.PGNExportBlack = p.PGNExportBlack;
+    e.PGNExportECO = p.PGNExportECO;
+    e.PGNExportDateYear = p.PGNExportDateYear;
+    e.PGNExportDateMonth = p.PGNExportDateMonth;
+    e.PGNExportDateDay = p.PGNExportDateDay;
+    e.PGNExportRound = p.PGNExportRound;
+    e.PGNExportGameResult = p.PGNExportGameResult;
+    return o;
+  }
+
+ private:
+  games::TGameListWindow* ListWindow() { return fForm.GameListWindow(); }
+
+  TTAVMainForm& fForm;
+  TProgramPreferencesRecord& fPreferences;
+  TMainController& fController;
+};
+
 TTAVMainForm::TTAVMainForm(TProgramPreferencesRecord& preferences, const TProgramFolders& folders,
                            Prompts& prompts, FileDialogs& dialogs, UrlOpener& urls,
                            TEbookWindowFactory& factory, std::vector<std::string> commandLineFiles)
@@ -188,8 +276,8 @@ void TTAVMainForm::BuildMenus() {
   add(file, "E&xit", [this] { close(); });
 
   QMenu* games = menuBar()->addMenu("&Games");
-  add(games, "Show Game Window", nullptr);
-  add(games, "Select Game...", nullptr);
+  add(games, "Show Game Window", [this] { GameWindow().ShowWindow(); });
+  add(games, "Select Game...", [this] { ShowGameList(); });
   add(games, "Search for Games...", [this] {
     if (games::TGameSearchController* search = GameSearch()) search->AskToSearchForGames();
   });
@@ -287,7 +375,74 @@ games::TGameSearchController* TTAVMainForm::GameSearch() {
       fPrompts, fClock, fController.GameFiles(), *fGameList, *fGameWindows,
       games::DefaultIndexCacheFolder());
   fGameWindows->SetSearchCommand([this] { fGameSearch->AskToSearchForGames(); });
+  fGameWindows->GameListWindow().SetLoadGameCommand([this] {
+    games::TGameWindow& window = GameWindow();
+    window.Controller().LoadGame();
+  });
   return fGameSearch.get();
+}
+
+games::TGameListWindow* TTAVMainForm::GameListWindow() {
+  return fGameWindows ? &fGameWindows->GameListWindow() : nullptr;
+}
+
+games::TGameListRecord TTAVMainForm::GameListRecord(int row) const {
+  return fGameList->Record(row);
+}
+
+void TTAVMainForm::ShowGameList() {
+  if (GameSearch()) fGameWindows->ShowGameList(false);
+}
+
+games::TGameWindow& TTAVMainForm::GameWindow() {
+  if (fGameWindow) return *fGameWindow;
+  fGameWindowLink = std::make_unique<TGameWindowLink>(*this, fPreferences, fController);
+  fGameWindow = std::make_unique<games::TGameWindow>(
+      *fGameWindowLink, *fGameWindowLink, fPieceLibrary, fPrompts, fDialogs,
+      fController.Folders().TemporaryFolder, EbookWindowSettingsFrom(fPreferences),
+      fGameWindowLink->Options());
+  fGameWindow->SetListCommands({[this] {
+                                  if (games::TGameSearchController* search = GameSearch())
+                                    search->AskToSearchForGames();
+                                },
+                                [this] { ShowGameList(); },
+                                [this] {
+                                  if (GameSearch()) fGameWindows->ShowGameFilesWindow();
+                                }});
+  const auto& p = fPreferences;
+  fGameWindow->ApplyGeometry({p.GameWindowState, p.GameWindowLeft, p.GameWindowTop,
+                              p.GameWindowWidth, p.GameWindowHeight, p.GameWindowLeftPanelWidth,
+                              p.GameWindowEnginePanelHeight, p.GameWindowEngineRightPanelWidth,
+                              p.GameWindowCommandsPanelHeight, p.GameWindowHeaderMemoHeight,
+                              p.GameWindowPastMovesPanelHeight,
+                              p.GameWindowCandidatePanelHeight});
+  return *fGameWindow;
+}
+
+bool TTAVMainForm::GameIsLoaded() const {
+  return fGameWindow && fGameWindow->Controller().GameIsLoaded();
+}
+
+bool TTAVMainForm::GameHasThisMove(int ply, const ChessMoveType& move) const {
+  return fGameWindow && fGameWindow->Controller().GameHasThisMove(ply, move);
+}
+
+void TTAVMainForm::StoreGameWindowPlacement() {
+  if (!fGameWindow) return;
+  const games::TGameWindowGeometry g = fGameWindow->Geometry();
+  auto& p = fPreferences;
+  p.GameWindowState = g.State == 2 ? prefs::kWindowStateMaximized : prefs::kWindowStateNormal;
+  p.GameWindowLeft = g.Left;
+  p.GameWindowTop = g.Top;
+  p.GameWindowWidth = g.Width;
+  p.GameWindowHeight = g.Height;
+  p.GameWindowLeftPanelWidth = g.LeftPanelWidth;
+  p.GameWindowEnginePanelHeight = g.EnginePanelHeight;
+  p.GameWindowEngineRightPanelWidth = g.EngineRightPanelWidth;
+  p.GameWindowCommandsPanelHeight = g.CommandsPanelHeight;
+  p.GameWindowHeaderMemoHeight = g.HeaderMemoHeight;
+  p.GameWindowPastMovesPanelHeight = g.PastMovesPanelHeight;
+  p.GameWindowCandidatePanelHeight = g.CandidatePanelHeight;
 }
 
 bool TTAVMainForm::Create() {
@@ -334,6 +489,9 @@ void TTAVMainForm::closeEvent(QCloseEvent* event) {
   if (!fController.ShutDown()) {
     if (isVisible()) StorePlacement();
     fOnline->Shutdown();
+    StoreGameWindowPlacement();
+    // The game window's working files go before the engine does.
+    fGameWindow.reset();
     fController.Shutdown();
   }
   event->accept();
@@ -411,6 +569,7 @@ void TTAVMainForm::ApplyPreferences() {
   } catch (const EAssertionFailed& e) {
     fPrompts.Error(e.Message());
   }
+  if (fGameWindow) fGameWindow->ProgramPreferencesChanged(EbookWindowSettingsFrom(fPreferences));
 }
 
 }  // namespace tav

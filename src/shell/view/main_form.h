@@ -19,8 +19,11 @@ class QPushButton;
 namespace tav {
 
 namespace games {
+class TGameListWindow;
+class TGameWindow;
 class TQtGameSearchWindows;
 }
+class TGameWindowLink;
 class TOnlineCommands;
 class TWindowPlacement;
 
@@ -58,6 +61,17 @@ class TTAVMainForm : public QMainWindow, public TMainWindowView {
   // The game search of the Games menus, made on first use (its game list's
   // work file is made then); null, after a message, when it cannot be made.
   games::TGameSearchController* GameSearch();
+  // The game window, made on first use.
+  games::TGameWindow& GameWindow();
+  // For the ebook windows' marks: whether the game window holds a game, and
+  // whether ply `ply` (from 1) of that game is this move.
+  bool GameIsLoaded() const;
+  bool GameHasThisMove(int ply, const ChessMoveType& move) const;
+  // "Select Game...": the game list window.
+  void ShowGameList();
+  // The game list window once the search exists, else null; a row's record.
+  games::TGameListWindow* GameListWindow();
+  games::TGameListRecord GameListRecord(int row) const;
 
   // TMainWindowView
   void EbookListChanged() override;
@@ -81,6 +95,7 @@ class TTAVMainForm : public QMainWindow, public TMainWindowView {
   QWidget* BuildContent();
   void RestorePlacement();
   void StorePlacement();
+  void StoreGameWindowPlacement();
 
   TProgramPreferencesRecord& fPreferences;
   Prompts& fPrompts;
@@ -95,6 +110,8 @@ class TTAVMainForm : public QMainWindow, public TMainWindowView {
   std::unique_ptr<games::TQtGameSearchWindows> fGameWindows;
   std::unique_ptr<games::TGameSearchController> fGameSearch;
   TWindowPlacement* fPlacement = nullptr;
+  std::unique_ptr<TGameWindowLink> fGameWindowLink;
+  std::unique_ptr<games::TGameWindow> fGameWindow;
 
   QListWidget* fEbookListBox = nullptr;
   QProgressBar* fBusy = nullptr;
