@@ -64,6 +64,8 @@ TGameFilesWindow::TGameFilesWindow(TGameFilesList& files, Prompts& prompts, File
   auto* add = new QPushButton("Add File...");
   auto* remove = new QPushButton("Remove File");
   auto* search = new QPushButton("Search for Games...");
+  auto* firstGame = new QPushButton("Show First Game");
+  firstGame->setToolTip("Show the highlighted file's first game in the game window");
   auto* ok = new QPushButton("OK");
   ok->setDefault(true);
   connect(add, &QPushButton::clicked, this, [this] { AddFile(); });
@@ -72,11 +74,22 @@ TGameFilesWindow::TGameFilesWindow(TGameFilesList& files, Prompts& prompts, File
     fSearchAsked = true;
     accept();
   });
+  const auto showFirstGame = [this] {
+    const int row = fList->currentRow();
+    if (row < 0 || row >= fFiles.GetNumberOfFiles()) {
+      fPrompts.Message("No file is highlighted.");
+      return;
+    }
+    fFirstGameAsked = fFiles.GetGameFileNameFromItem(row);
+    accept();
+  };
+  connect(firstGame, &QPushButton::clicked, this, showFirstGame);
+  connect(fList, &QListWidget::itemDoubleClicked, this, showFirstGame);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(fList, &QListWidget::itemChanged, this, [this](QListWidgetItem* i) { ItemChanged(i); });
 
   auto* buttons = new QVBoxLayout;
-  for (QPushButton* b : {add, remove, search}) buttons->addWidget(b);
+  for (QPushButton* b : {add, remove, search, firstGame}) buttons->addWidget(b);
   buttons->addStretch(1);
   buttons->addWidget(ok);
   auto* lists = new QVBoxLayout;
@@ -359,6 +372,7 @@ void TQtGameSearchWindows::ShowGameFilesWindow() {
   TGameFilesWindow window(fFiles, fPrompts, fDialogs, fPGNFolder, fParent);
   window.exec();
   if (window.SearchWasAsked() && fSearch) fSearch();
+  if (!window.FirstGameAsked().empty() && fFirstGame) fFirstGame(window.FirstGameAsked());
 }
 
 bool TQtGameSearchWindows::RunSearchWindow(TSearchForm& form, TGameSearchCriteria& criteria) {

@@ -37,6 +37,9 @@ class TGameFilesWindow : public QDialog {
 
   // "Search for Games..." was pressed: the window closed to let the search run.
   bool SearchWasAsked() const { return fSearchAsked; }
+  // "Show First Game" or a double click on a file: the window closed to show
+  // that file's first game; empty otherwise.
+  const std::string& FirstGameAsked() const { return fFirstGameAsked; }
   QListWidget* List() const { return fList; }
   void AddFile();
   void RemoveFile();
@@ -52,6 +55,7 @@ class TGameFilesWindow : public QDialog {
   QListWidget* fList;
   QLabel* fEmpty;
   bool fSearchAsked = false;
+  std::string fFirstGameAsked;
   bool fFilling = false;
 };
 
@@ -130,6 +134,10 @@ class TQtGameSearchWindows : public TGameSearchWindows {
 
   // What "Search for Games..." of the game files window runs.
   void SetSearchCommand(std::function<void()> search) { fSearch = std::move(search); }
+  // What "Show First Game" of the game files window runs, with the file.
+  void SetFirstGameCommand(std::function<void(const std::string&)> show) {
+    fFirstGame = std::move(show);
+  }
   TGameListWindow& GameListWindow();
 
   void ShowGameFilesWindow() override;
@@ -151,6 +159,7 @@ class TQtGameSearchWindows : public TGameSearchWindows {
   std::string& fPGNFolder;
   std::string& fPGNExportFileName;
   std::function<void()> fSearch;
+  std::function<void(const std::string&)> fFirstGame;
   std::unique_ptr<TSearchProgressWindow> fIndexing;
   std::unique_ptr<TSearchProgressWindow> fSearching;
   std::unique_ptr<TGameListWindow> fGameList;

@@ -375,6 +375,11 @@ games::TGameSearchController* TTAVMainForm::GameSearch() {
       fPrompts, fClock, fController.GameFiles(), *fGameList, *fGameWindows,
       games::DefaultIndexCacheFolder());
   fGameWindows->SetSearchCommand([this] { fGameSearch->AskToSearchForGames(); });
+  fGameWindows->SetFirstGameCommand([this](const std::string& pgnFile) {
+    games::TGameWindow& window = GameWindow();
+    window.ShowWindow();
+    window.Controller().ImportPGNGame(pgnFile);
+  });
   fGameWindows->GameListWindow().SetLoadGameCommand([this] {
     games::TGameWindow& window = GameWindow();
     window.Controller().LoadGame();
