@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -163,7 +164,10 @@ void TGameWindow::BuildContent(TEngineHost& engineHost) {
       fLeftSplitter);
   fEnginePanel->SetSettings(fSettings.Engine, fSettings.Letters);
   fLeftSplitter->addWidget(fEnginePanel);
+  // The board takes what the window gains; the engine panel keeps its height.
   fLeftSplitter->setStretchFactor(0, 1);
+  fLeftSplitter->setStretchFactor(1, 0);
+  fLeftSplitter->setSizes({600, 150});
 
   fRightSplitter = new QSplitter(Qt::Vertical, fMainSplitter);
   fRightSplitter->setChildrenCollapsible(false);
@@ -199,6 +203,26 @@ void TGameWindow::BuildContent(TEngineHost& engineHost) {
           [this] { Run([this] { fController->PlayHighlightedCandidate(); }); });
   connect(fCandidates, &TCandidateListBox::backRequested, this,
           [this] { Run([this] { fController->BackOnePly(); }); });
+  // A row's edit button: its move symbol, its place, or away with it.
+  auto* popup = new QMenu(this);
+  const char* symbols[] = {"(none)", "!", "!?", "!!", "?", "?!", "??"};
+  for (int i = 0; i < 7; ++i) {
+    const DiacriticType code = DiacriticType(i + 1);
+    popup->addAction(symbols[i], this,
+                     [this, code] { Run([&] { fController->Ebook().ChangeDiacriticTo(code); }); });
+  }
+  popup->addSeparator();
+  popup->addAction("Move Down", this,
+                   [this] { Run([this] { fController->Ebook().MoveCandidateDown(); }); });
+  popup->addAction("Move Up", this,
+                   [this] { Run([this] { fController->Ebook().MoveCandidateUp(); }); });
+  popup->addAction("Delete Candidate", this,
+                   [this] { Run([this] { fController->Ebook().DeleteHighlightedCandidate(); }); });
+  connect(fCandidates, &TCandidateListBox::editButtonClicked, this,
+          [this, popup](int row, QPoint at) {
+            fController->Ebook().SetHighlightedRow(row);
+            popup->popup(at);
+          });
 
   fComment = new QPlainTextEdit(fRightSplitter);
   fComment->setPlaceholderText("Comment");
@@ -214,8 +238,8 @@ void TGameWindow::BuildContent(TEngineHost& engineHost) {
 
   fMainSplitter->addWidget(fLeftSplitter);
   fMainSplitter->addWidget(fRightSplitter);
-  fMainSplitter->setStretchFactor(0, 3);
-  fMainSplitter->setStretchFactor(1, 2);
+  fMainSplitter->setStretchFactor(0, 1);
+  fMainSplitter->setStretchFactor(1, 1);
   setCentralWidget(fMainSplitter);
 }
 
