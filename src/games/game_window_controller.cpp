@@ -37,11 +37,13 @@ int ExportResult(GameResultType result) {
 
 }  // namespace
 
-TGameWindowController::TGameWindowController(
-    TGameWindowHost& host, TGameWindowView& view, TGameWindowDialogs& dialogs,
-    TEbookDialogs& ebookDialogs, Prompts& prompts, Progress& progress, Clipboard& clipboard,
-    std::filesystem::path temporaryFolder, const TEbookWindowSettings& settings,
-    const TGameWindowOptions& options)
+TGameWindowController::TGameWindowController(TGameWindowHost& host, TGameWindowView& view,
+                                             TGameWindowDialogs& dialogs,
+                                             TEbookDialogs& ebookDialogs, Prompts& prompts,
+                                             Progress& progress, Clipboard& clipboard,
+                                             std::filesystem::path temporaryFolder,
+                                             const TEbookWindowSettings& settings,
+                                             const TGameWindowOptions& options)
     : fHost(host),
       fView(view),
       fDialogs(dialogs),
@@ -108,8 +110,8 @@ void TGameWindowController::RemoveWorkingFile() {
 
 bool TGameWindowController::SwitchTo(const std::filesystem::path& file, const TLoadedGame& game,
                                      bool loaded) {
-  auto next = std::make_unique<TEbookController>(*this, fView, fEbookDialogs, fPrompts,
-                                                 fClipboard, GameSettings());
+  auto next = std::make_unique<TEbookController>(*this, fView, fEbookDialogs, fPrompts, fClipboard,
+                                                 GameSettings());
   // The new game's data is what the view asks for from here on.
   std::swap(fEbook, next);
   const TPGNHeader header = fHeader;
@@ -324,7 +326,8 @@ void TGameWindowController::AskToAnimateGame() {
   fView.ShowWindow();
   GoToFirstPosition();
   fAnimating = true;
-  fView.StartAnimationTimer(std::max(kMinimumAnimationMs, fOptions.NumberOfSecondsToAnimate * 1000));
+  fView.StartAnimationTimer(
+      std::max(kMinimumAnimationMs, fOptions.NumberOfSecondsToAnimate * 1000));
   fView.AnimationChanged(true);
 }
 

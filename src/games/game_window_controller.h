@@ -81,10 +81,9 @@ class TGameWindowDialogs {
 
 class TGameWindowController : public TEbookHost {
  public:
-  TGameWindowController(TGameWindowHost& host, TGameWindowView& view,
-                        TGameWindowDialogs& dialogs, TEbookDialogs& ebookDialogs,
-                        Prompts& prompts, Progress& progress, Clipboard& clipboard,
-                        std::filesystem::path temporaryFolder,
+  TGameWindowController(TGameWindowHost& host, TGameWindowView& view, TGameWindowDialogs& dialogs,
+                        TEbookDialogs& ebookDialogs, Prompts& prompts, Progress& progress,
+                        Clipboard& clipboard, std::filesystem::path temporaryFolder,
                         const TEbookWindowSettings& settings, const TGameWindowOptions& options);
   // Stops the animation, closes the working ebook and removes its file.
   ~TGameWindowController() override;

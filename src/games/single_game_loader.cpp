@@ -72,7 +72,8 @@ class TPGNSingleGameLoader::Listener : public pgn::PGNMoveListener {
       fStopped = fIgnoring = true;
       return;
     }
-    if (depth == 0) fProgress.Report(fReader.Scanner().Position(), fReader.Scanner().FileSize(), "");
+    if (depth == 0)
+      fProgress.Report(fReader.Scanner().Position(), fReader.Scanner().FileSize(), "");
     TPositionInformation& info = Load(before);
     if (CandidatesContainMove(move, info.NumberOfCandidates, info.CandidateArray)) return;
     if (info.NumberOfCandidates >= kMaxCandidates) return;

@@ -105,9 +105,7 @@ class Window {
     return dir / name;
   }
   // Loads the first game of a PGN text.
-  void Load(const std::string& text) {
-    ASSERT_TRUE(c->ImportPGNGame(Write("game.pgn", text)));
-  }
+  void Load(const std::string& text) { ASSERT_TRUE(c->ImportPGNGame(Write("game.pgn", text))); }
   // Files left in the temporary folder.
   std::vector<std::string> TempFiles() const {
     std::vector<std::string> names;
@@ -169,8 +167,8 @@ TEST(GameWindow, ReadsMainLineVariationsCommentsGlyphsAndHeader) {
   EXPECT_TRUE(c.OnTheGame());
   EXPECT_EQ(c.Ebook().CommentText(), "Start of the game");
   EXPECT_EQ(c.HeaderSummary(),
-            (std::vector<std::string>{"Town", "Club Championship", "2020-03-15 Round 2",
-                                      "W: Alpha", "B: Beta", "1-0 3 moves"}));
+            (std::vector<std::string>{"Town", "Club Championship", "2020-03-15 Round 2", "W: Alpha",
+                                      "B: Beta", "1-0 3 moves"}));
 
   c.PlayHighlightedCandidate();
   EXPECT_EQ(w.Rows(), (std::vector<std::string>{"...e5"}));
@@ -243,7 +241,8 @@ TEST(GameWindow, GameHasThisMoveKnowsEveryPlyOfTheGame) {
 TEST(GameWindow, FENGameStartsFromItsPositionAndShowsTheFEN) {
   Window w;
   const std::string fen = "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1";
-  w.Load("[Event \"Endgame\"]\n[SetUp \"1\"]\n[FEN \"" + fen + "\"]\n[Result \"*\"]\n\n1. Kd2 Kd4 *\n");
+  w.Load("[Event \"Endgame\"]\n[SetUp \"1\"]\n[FEN \"" + fen +
+         "\"]\n[Result \"*\"]\n\n1. Kd2 Kd4 *\n");
   TGameWindowController& c = *w.c;
   EXPECT_TRUE(c.InitialBoard() == tav::test::Fen(fen));
   EXPECT_TRUE(c.Ebook().CurrentBoard() == tav::test::Fen(fen));
@@ -265,9 +264,10 @@ TEST(GameWindow, BadFENIsRefusedWithOneMessageAndTheGameOnShowStays) {
     w.prompts.Expect("message",
                      "There was a problem interpreting the FEN starting position.\rThe game Gamma "
                      "- Delta (Puzzle, ?, ????.?\?.?\?) was not loaded.");
-    EXPECT_FALSE(c.ImportPGNGame(w.Write(
-        "bad.pgn", std::string("[Event \"Puzzle\"]\n[White \"Gamma\"]\n[Black \"Delta\"]\n[FEN \"") +
-                       fen + "\"]\n\n1. Kd2 *\n")));
+    EXPECT_FALSE(c.ImportPGNGame(
+        w.Write("bad.pgn",
+                std::string("[Event \"Puzzle\"]\n[White \"Gamma\"]\n[Black \"Delta\"]\n[FEN \"") +
+                    fen + "\"]\n\n1. Kd2 *\n")));
     EXPECT_TRUE(w.prompts.Done());
     EXPECT_EQ(c.WorkingEbookFile(), working);
     EXPECT_EQ(c.Header().WhitePlayerName, "Alpha");

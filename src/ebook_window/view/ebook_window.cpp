@@ -1025,8 +1025,8 @@ void TEbookWindow::CommentsLoaded() {
 }
 
 void TEbookWindow::PastMovesChanged() {
-  FillPastMovesGrid(*fPastMoves, TPastMovesGrid{fController->PastMovesGrid(),
-                                                fController->LastPlyCell()},
+  FillPastMovesGrid(*fPastMoves,
+                    TPastMovesGrid{fController->PastMovesGrid(), fController->LastPlyCell()},
                     fSettings.Letters);
 }
 

@@ -126,8 +126,7 @@ void FillPastMovesGrid(QTableWidget& grid, const TPastMovesGrid& rows,
 std::optional<ChessMoveType> EnteredMove(TChessDiagram2D& diagram, const ChessBoardType& board,
                                          T2DPieceLibraryPNG& library,
                                          const TEbookWindowSettings& settings, QWidget* parent) {
-  const SquareType selected =
-      diagram.HasSelectedSquare() ? diagram.GetSelectedSquare() : kNoSquare;
+  const SquareType selected = diagram.HasSelectedSquare() ? diagram.GetSelectedSquare() : kNoSquare;
   const TBoardInput input = ResolveBoardInput(diagram.GetChessMove(), selected);
   if (!input.Move) {
     diagram.SetSelectedSquare(input.Selected == kNoSquare ? TChessDiagram2D::kNoSelectedSquare

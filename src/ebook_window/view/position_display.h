@@ -38,7 +38,8 @@ void ShowBoardOn(TChessDiagram2D& diagram, const ChessBoardType& board,
 void ShowMoveOn(TChessDiagram2D& diagram, const ChessBoardType& before, const ChessMoveType& move,
                 const ChessBoardType& after, SquareType r1, SquareType r2, bool animate);
 // The grid shows the line's plies in figurines, the last one current.
-void FillPastMovesGrid(QTableWidget& grid, const TPastMovesGrid& rows, const TPieceLetters& letters);
+void FillPastMovesGrid(QTableWidget& grid, const TPastMovesGrid& rows,
+                       const TPieceLetters& letters);
 // A move entered on the diagram (drag, or a second click), with its
 // promotion piece asked for or taken from the settings; nothing while a
 // first click only selected a square.

@@ -249,8 +249,8 @@ QWidget* TGameWindow::BuildBoardPanel() {
   fBoardPanel->installEventFilter(this);
   fDiagram = new TChessDiagram2D(&fLibrary, fBoardPanel);
   connect(fDiagram, &TChessDiagram2D::moveEntered, this, [this] {
-    const std::optional<ChessMoveType> move = EnteredMove(
-        *fDiagram, fController->Ebook().CurrentBoard(), fLibrary, fSettings, this);
+    const std::optional<ChessMoveType> move =
+        EnteredMove(*fDiagram, fController->Ebook().CurrentBoard(), fLibrary, fSettings, this);
     if (move) Run([&] { fController->Ebook().HandleDraggedMove(*move); });
   });
   const struct {
@@ -344,9 +344,11 @@ void TGameWindow::BuildMenus() {
   TGameWindowController& c = *fController;
   QMenu* commands = menuBar()->addMenu("&Commands");
   AddCommand(commands, "New Game", [&c] { c.NewGame(); });
-  AddCommand(commands, "Save Game...", [&c] { c.SaveGame(); }, QKeySequence::Save);
+  AddCommand(
+      commands, "Save Game...", [&c] { c.SaveGame(); }, QKeySequence::Save);
   commands->addSeparator();
-  AddCommand(commands, "Load Next Game", [&c] { c.LoadNextGame(); }, QKeySequence("Ctrl+N"));
+  AddCommand(
+      commands, "Load Next Game", [&c] { c.LoadNextGame(); }, QKeySequence("Ctrl+N"));
   AddCommand(commands, "Animate Game...", [&c] { c.AskToAnimateGame(); });
   commands->addSeparator();
   AddCommand(commands, "Search For Games...", [this] {
@@ -364,23 +366,28 @@ void TGameWindow::BuildMenus() {
   AddCommand(commands, "Copy FEN to Clipboard", [&c] { c.Ebook().CopyFENToClipboard(); });
 
   QMenu* go = menuBar()->addMenu("&Go");
-  AddCommand(go, "Go to the First Position", [&c] { c.GoToFirstPosition(); },
-             QKeySequence(Qt::Key_F2));
-  AddCommand(go, "Back to Last Branch", [&c] { c.BackToLastBranch(); }, QKeySequence(Qt::Key_F5));
-  AddCommand(go, "Back One Ply", [&c] { c.BackOnePly(); }, QKeySequence(Qt::Key_F8));
-  AddCommand(go, "Forward One Ply", [&c] { c.PlayHighlightedCandidate(); },
-             QKeySequence(Qt::Key_F9));
-  AddCommand(go, "Next Branch", [&c] { c.ForwardToNextBranch(); }, QKeySequence(Qt::Key_F6));
-  AddCommand(go, "Forward to the End of the Game", [&c] { c.ForwardToEndOfGame(); },
-             QKeySequence(Qt::Key_F7));
+  AddCommand(
+      go, "Go to the First Position", [&c] { c.GoToFirstPosition(); }, QKeySequence(Qt::Key_F2));
+  AddCommand(
+      go, "Back to Last Branch", [&c] { c.BackToLastBranch(); }, QKeySequence(Qt::Key_F5));
+  AddCommand(
+      go, "Back One Ply", [&c] { c.BackOnePly(); }, QKeySequence(Qt::Key_F8));
+  AddCommand(
+      go, "Forward One Ply", [&c] { c.PlayHighlightedCandidate(); }, QKeySequence(Qt::Key_F9));
+  AddCommand(
+      go, "Next Branch", [&c] { c.ForwardToNextBranch(); }, QKeySequence(Qt::Key_F6));
+  AddCommand(
+      go, "Forward to the End of the Game", [&c] { c.ForwardToEndOfGame(); },
+      QKeySequence(Qt::Key_F7));
 
   QMenu* engine = menuBar()->addMenu("&Engine");
   TEnginePanelController& panel = fEnginePanel->Controller();
   AddCommand(engine, "Start Engine", [&panel] { panel.StartChessEngineConversation(); });
   AddCommand(engine, "Pause Engine", [&panel] { panel.PauseChessEngineConversation(); });
   AddCommand(engine, "Copy Engine Analysis", [&panel] { panel.CopyEngineAnalysis(); });
-  AddCommand(engine, "Paste Engine Analysis", [&panel] { panel.GrabEngineAnalysis(); },
-             QKeySequence(Qt::CTRL | Qt::Key_G));
+  AddCommand(
+      engine, "Paste Engine Analysis", [&panel] { panel.GrabEngineAnalysis(); },
+      QKeySequence(Qt::CTRL | Qt::Key_G));
 }
 
 void TGameWindow::ApplyFonts() {
@@ -413,11 +420,11 @@ void TGameWindow::ApplyGeometry(const TGameWindowGeometry& g) {
   if (g.State == 2) setWindowState(Qt::WindowMaximized);
   if (g.LeftPanelWidth > 0) SetPaneSizes(fMainSplitter, {g.LeftPanelWidth});
   if (g.EnginePanelHeight > 0)
-    fLeftSplitter->setSizes({std::max(150, fLeftSplitter->height() - g.EnginePanelHeight),
-                             g.EnginePanelHeight});
+    fLeftSplitter->setSizes(
+        {std::max(150, fLeftSplitter->height() - g.EnginePanelHeight), g.EnginePanelHeight});
   if (g.EngineRightPanelWidth > 0) SetPaneSizes(fEnginePanel->Splitter(), {0});
-  SetPaneSizes(fRightSplitter, {g.HeaderMemoHeight, g.CommandsPanelHeight,
-                                g.PastMovesPanelHeight, g.CandidatePanelHeight});
+  SetPaneSizes(fRightSplitter, {g.HeaderMemoHeight, g.CommandsPanelHeight, g.PastMovesPanelHeight,
+                                g.CandidatePanelHeight});
 }
 
 TGameWindowGeometry TGameWindow::Geometry() const {
@@ -472,8 +479,7 @@ void TGameWindow::Log(const std::string& text) {
   qWarning("%s: %s", "GameWindow", text.c_str());
 }
 
-void TGameWindow::ShowBoard(const ChessBoardType& board,
-                            const std::vector<std::string>& commands) {
+void TGameWindow::ShowBoard(const ChessBoardType& board, const std::vector<std::string>& commands) {
   try {
     ShowBoardOn(*fDiagram, board, commands);
   } catch (const std::exception& e) {
@@ -577,9 +583,8 @@ bool TGameWindow::AskToAnimate(int& seconds, int& afterAnimating) {
     afterLayout->addWidget(radio);
   }
   // A click stores the choice at once.
-  connect(group, &QButtonGroup::idClicked, &dialog, [&afterAnimating](int id) {
-    afterAnimating = id;
-  });
+  connect(group, &QButtonGroup::idClicked, &dialog,
+          [&afterAnimating](int id) { afterAnimating = id; });
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

@@ -419,8 +419,7 @@ games::TGameWindow& TTAVMainForm::GameWindow() {
                               p.GameWindowWidth, p.GameWindowHeight, p.GameWindowLeftPanelWidth,
                               p.GameWindowEnginePanelHeight, p.GameWindowEngineRightPanelWidth,
                               p.GameWindowCommandsPanelHeight, p.GameWindowHeaderMemoHeight,
-                              p.GameWindowPastMovesPanelHeight,
-                              p.GameWindowCandidatePanelHeight});
+                              p.GameWindowPastMovesPanelHeight, p.GameWindowCandidatePanelHeight});
   return *fGameWindow;
 }
 

@@ -22,7 +22,7 @@ namespace games {
 class TGameListWindow;
 class TGameWindow;
 class TQtGameSearchWindows;
-}
+}  // namespace games
 class TGameWindowLink;
 class TOnlineCommands;
 class TWindowPlacement;

@@ -89,9 +89,9 @@ struct Rig {
     EXPECT_EQ(list.GetTotalGames(), 2);
     listWindow.Refresh(false);
     host = std::make_unique<Host>(list, listWindow, std::vector<TGameFile>{{pgn.string(), true}});
-    window = std::make_unique<TGameWindow>(*host, *host, tav::test::DefaultLibrary(), prompts,
-                                           files, temp, TEbookWindowSettings{},
-                                           TGameWindowOptions{});
+    window =
+        std::make_unique<TGameWindow>(*host, *host, tav::test::DefaultLibrary(), prompts, files,
+                                      temp, TEbookWindowSettings{}, TGameWindowOptions{});
     listWindow.SetLoadGameCommand([this] { window->Controller().LoadGame(); });
   }
   void Click(int button) {
