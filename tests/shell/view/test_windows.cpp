@@ -13,6 +13,8 @@
 
 #include "../legacy_set.h"
 #include "../shell_support.h"
+#include "core/parser.h"
+#include "games/view/game_window.h"
 #include "legacy/view/legacy_windows.h"
 #include "shell/ini_file.h"
 #include "shell/program_info.h"
@@ -183,8 +185,8 @@ TEST_F(TWindowTest, CommandsOfPartsNotBuiltYetAreVisibleAndDisabled) {
       {"Lichess setup...", true, ""},
       {"Dropbox...", true, ""},
       {"Exit", true, ""},
-      {"Show Game Window", false, ""},
-      {"Select Game...", false, ""},
+      {"Show Game Window", true, ""},
+      {"Select Game...", true, ""},
       {"Search for Games...", true, ""},
       {"Select Game Files...", true, ""},
       {"Set Watched Game Files...", true, ""},
@@ -207,6 +209,42 @@ TEST_F(TWindowTest, CommandsOfPartsNotBuiltYetAreVisibleAndDisabled) {
   f.Command("Online Help")->trigger();
   EXPECT_EQ(urls.Opened, std::vector<std::string>{kHelpPageUrl});
   f.close();
+}
+
+TEST_F(TWindowTest, TheGameWindowShowsAGameWhoseMovesTheEbookWindowsSee) {
+  prompts.Expect("message", "A folder has been created for the Tavolin documents.\r" + Data())
+      .Expect("message",
+              "The Keyline descriptions file could not be found here: \r" + KeylinePath());
+  TTestForm& f = Start();
+  EXPECT_FALSE(f.GameIsLoaded());
+  f.Command("Show Game Window")->trigger();
+  games::TGameWindow& w = f.GameWindow();
+  EXPECT_TRUE(w.isVisible());
+  const fs::path pgn = home.Root() / "game.pgn";
+  WriteFile(pgn, "[White \"A\"]\n\n1. e4 e5 *\n");
+  ASSERT_TRUE(w.Controller().ImportPGNGame(pgn));
+  TChessParser parser;
+  parser.SetBoard(InitialBoard());
+  const auto move = [&](const char* san) {
+    parser.SetNotation(san);
+    EXPECT_TRUE(parser.NotationIsLegal());
+    return parser.GetChessMove();
+  };
+  EXPECT_TRUE(f.GameIsLoaded());
+  EXPECT_TRUE(f.GameHasThisMove(1, move("e4")));
+  EXPECT_FALSE(f.GameHasThisMove(1, move("d4")));
+  EXPECT_FALSE(f.GameHasThisMove(3, move("e4")));
+  const auto workingFiles = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(Folders().TemporaryFolder))
+      n += e.path().filename().string().rfind("$GAME$", 0) == 0;
+    return n;
+  };
+  EXPECT_EQ(workingFiles(), 1);
+  w.resize(900, 640);
+  f.close();
+  EXPECT_EQ(preferences->GameWindowWidth, 900);
+  EXPECT_EQ(workingFiles(), 0) << "the working ebook goes with the program";
 }
 
 TEST_F(TWindowTest, TheWindowComesBackWhereItWas) {
