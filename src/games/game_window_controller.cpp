@@ -211,6 +211,7 @@ bool TGameWindowController::ImportPGNGame(const std::filesystem::path& pgnFile) 
     fPrompts.Message(e.what());
     game.reset();
   }
+  fProgress.Report(1, 1, "");  // the loading window goes
   if (!game) {
     std::error_code ignored;
     std::filesystem::remove(*file, ignored);

@@ -72,8 +72,11 @@ class TPGNSingleGameLoader::Listener : public pgn::PGNMoveListener {
       fStopped = fIgnoring = true;
       return;
     }
-    if (depth == 0)
+    if (depth == 0) {
+      fMainLinePlies = ply;
       fProgress.Report(fReader.Scanner().Position(), fReader.Scanner().FileSize(), "");
+    }
+    fLastReached = BoardAfterMove(before, move);
     TPositionInformation& info = Load(before);
     if (CandidatesContainMove(move, info.NumberOfCandidates, info.CandidateArray)) return;
     if (info.NumberOfCandidates >= kMaxCandidates) return;
@@ -126,8 +129,15 @@ class TPGNSingleGameLoader::Listener : public pgn::PGNMoveListener {
     Store();
   }
 
+  // After a stop: the position the last move read reached must exist.
+  void EnsureLastReachedExists() {
+    if (fLastReached) EnsureExists(*fLastReached);
+  }
+
   bool Cut() const { return fCut; }
   bool Stopped() const { return fStopped; }
+  // Main-line plies stored.
+  int MainLinePlies() const { return fMainLinePlies; }
 
  private:
   // The record of a position, kept while the next events concern it.
@@ -156,6 +166,8 @@ class TPGNSingleGameLoader::Listener : public pgn::PGNMoveListener {
   bool fIgnoring = false;
   bool fCut = false;
   bool fStopped = false;
+  int fMainLinePlies = 0;
+  std::optional<ChessBoardType> fLastReached;
 };
 
 TPGNSingleGameLoader::TPGNSingleGameLoader(TBook45& book, Prompts& prompts, Progress& progress)
@@ -195,15 +207,18 @@ std::optional<TLoadedGame> TPGNSingleGameLoader::Import(const std::filesystem::p
   reader->ReadMoves(listener);
   game.Moves = reader->MainLine();
   game.Cut = listener.Cut();
-  if (game.Cut) game.Moves.resize(kMaxGamePlies);
-  if (!listener.Stopped()) {
-    ChessBoardType last = game.InitialBoard;
-    for (const ChessMoveType& move : game.Moves) last = BoardAfterMove(last, move);
+  // A stopped or cut game keeps the moves that were stored.
+  game.Moves.resize(std::size_t(listener.MainLinePlies()));
+  ChessBoardType last = game.InitialBoard;
+  for (const ChessMoveType& move : game.Moves) last = BoardAfterMove(last, move);
+  if (listener.Stopped()) {
+    listener.EnsureLastReachedExists();
+    listener.EnsureExists(last);
+  } else if (game.Cut) {
     // A game cut short did not end where its result was given.
-    if (game.Cut)
-      listener.EnsureExists(last);
-    else
-      listener.EndOfGame(last, pgn::ResultRate(reader->Header().RawResult));
+    listener.EnsureExists(last);
+  } else {
+    listener.EndOfGame(last, pgn::ResultRate(reader->Header().RawResult));
   }
   fBook.SaveBookmark(game.InitialBoard, {});
   if (!batch.End()) throw EDatabaseProblem("The game could not be stored in the working ebook.");

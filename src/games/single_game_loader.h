@@ -60,7 +60,8 @@ class TPGNSingleGameLoader {
   TPGNSingleGameLoader(TBook45& book, Prompts& prompts, Progress& progress);
 
   // Reads the first game of the file into the open ebook and makes the
-  // game's first position the ebook's bookmark. Nothing (after one message)
+  // game's first position the ebook's bookmark. A stop asked for through
+  // the progress keeps the main-line plies read until then. Nothing (after one message)
   // when the file cannot be opened, is empty or holds no game, or when the
   // game's FEN tag gives no playable position. Store errors propagate.
   std::optional<TLoadedGame> Import(const std::filesystem::path& pgnFileName);

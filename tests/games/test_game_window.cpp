@@ -305,6 +305,17 @@ TEST(GameWindow, GameLongerThan500PliesLoadsItsFirst500) {
   EXPECT_EQ(exact.c->GameMoves().size(), 500u);
 }
 
+TEST(GameWindow, StopWhileLoadingKeepsTheMovesReadSoFar) {
+  Window w;
+  w.progress.stopAfterReports = 2;
+  w.Load(kAnnotatedGame);
+  TGameWindowController& c = *w.c;
+  EXPECT_EQ(c.GameMoves().size(), 2u);
+  c.ForwardToEndOfGame();
+  EXPECT_EQ(c.Ebook().NumberOfPliesPlayed(), 2);
+  EXPECT_TRUE(c.Ebook().Rows().empty());
+}
+
 // Three games without Event tags; the offset of each one's first header line.
 struct ThreeGames {
   std::string text;
