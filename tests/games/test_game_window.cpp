@@ -81,6 +81,11 @@ class NoEbookDialogs : public TEbookDialogs {
   std::optional<TSetupResult> SetUpPosition(TBook45&, const ChessBoardType&) override {
     return std::nullopt;
   }
+  void RunWithProgress(const std::string&, const std::string&,
+                       const std::function<void(Progress&)>& work) override {
+    CountingProgress progress;
+    work(progress);
+  }
 };
 
 class TestClipboard : public Clipboard {
