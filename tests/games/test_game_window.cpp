@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "core/fen.h"
@@ -85,6 +86,27 @@ class NoEbookDialogs : public TEbookDialogs {
                        const std::function<void(Progress&)>& work) override {
     CountingProgress progress;
     work(progress);
+  }
+  // The ebook-level commands are the ebook window's; the game window asks none.
+  bool AboutEbook(const TAboutEbook&) override { return Unexpected(); }
+  std::optional<std::string> AskEbookName(const std::string&, const std::string&,
+                                          const std::string&) override {
+    Unexpected();
+    return std::nullopt;
+  }
+  void ShowPragmas(const std::vector<std::string>&,
+                   const std::function<std::string(const std::string&)>&) override {
+    Unexpected();
+  }
+  pgn::TPGNImportWindows& PGNWindows() override {
+    Unexpected();
+    std::abort();
+  }
+
+ private:
+  static bool Unexpected() {
+    ADD_FAILURE() << "the game window asked for an ebook-level dialog";
+    return false;
   }
 };
 
